@@ -1,0 +1,60 @@
+// BIOS-level primitives: the small set of machine operations that the
+// platform's own logic (console, break handling, random generator, mouse
+// call) stands on. Each backend provides them: platform/dos in real mode,
+// platform/sim on the simulated PC. Nothing above this line knows which.
+#pragma once
+
+#include <stdint.h>
+
+// Video mode as INT 10h AH=0Fh reports it (bit 7, the no-clear flag, masked).
+uint8_t bios_video_mode();
+void bios_set_video_mode(uint8_t mode);
+// Columns and rows of the current mode (BIOS data area 40:4A and 40:84 + 1).
+uint8_t bios_columns();
+uint8_t bios_rows();
+
+// Cursor of display page 0, 0-based.
+struct BiosCursor {
+    uint8_t column, row;
+};
+BiosCursor bios_cursor();
+void bios_set_cursor(uint8_t column, uint8_t row);
+inline void bios_set_cursor_to(BiosCursor at) { bios_set_cursor(at.column, at.row); }
+
+// Attribute of the cell under the cursor of page 0.
+uint8_t bios_attribute_at_cursor();
+// Stores count characters of text as cells of page 0 from (column, row) on,
+// all in one attribute, within one row. Row stride: the current mode's
+// columns.
+void bios_put_cells(uint8_t column, uint8_t row, const char* text, uint8_t count,
+                    uint8_t attribute);
+// Scrolls the rectangle (0,0)-(columns-1, rows-1) of page 0 up by lines,
+// blanking the rows that come in in the attribute; 0 lines blanks it all.
+void bios_scroll_up(uint8_t lines, uint8_t columns, uint8_t rows, uint8_t attribute);
+
+// Keyboard buffer: a keystroke waits (not removed); take one out.
+bool bios_key_waiting();
+void bios_key_take();
+
+// The Ctrl-Break mark, set by the break interrupt, cleared by the console.
+bool bios_break_marked();
+void bios_break_clear();
+
+// BIOS time of day: timer ticks since midnight (40:6C).
+uint32_t bios_ticks();
+
+// An interrupt vector as segment:offset (segment in the high word), and a
+// byte of memory anywhere in the first megabyte.
+uint32_t bios_vector(uint8_t number);
+uint8_t bios_peek(uint16_t segment, uint16_t offset);
+
+// Raises INT 33h with these registers and takes back the driver's answer.
+void bios_mouse_int(uint16_t& ax, uint16_t& bx, uint16_t& cx, uint16_t& dx);
+
+// Hooks what the platform needs hooked (the Ctrl-Break interrupt); first
+// thing at process start.
+void bios_startup();
+
+// Ends the process with the exit code, after putting back every vector the
+// platform hooked.
+[[noreturn]] void bios_exit(uint8_t code);

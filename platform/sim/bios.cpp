@@ -1,0 +1,159 @@
+// The BIOS-level primitives on the simulated PC.
+#include "bios.h"
+
+#include <algorithm>
+
+#include "machine.h"
+#include "platform_hw.h"
+
+namespace sim {
+[[noreturn]] void end_run(int exit_code, const std::string& failure);
+
+uint8_t hw_port_read(uint16_t port) { return current().port_in(port); }
+void hw_port_write(uint16_t port, uint8_t value) { current().port_out(port, value); }
+void hw_frame_buffer_store(uint16_t offset, uint8_t value) { current().store(offset, value); }
+void hw_trace_draw(uint16_t range, uint16_t result) { current().note(Kind::Draw, range, result); }
+}  // namespace sim
+
+using sim::Kind;
+
+namespace {
+
+sim::Machine& query()
+{
+    sim::Machine& m = sim::current();
+    m.step(Kind::Query);
+    return m;
+}
+
+}  // namespace
+
+uint8_t bios_video_mode() { return query().video.mode; }
+uint8_t bios_columns() { return query().video.columns; }
+uint8_t bios_rows() { return query().video.rows; }
+uint32_t bios_ticks() { return query().ticks; }
+
+BiosCursor bios_cursor()
+{
+    sim::VideoState& v = query().video;
+    return BiosCursor{v.cursor_column, v.cursor_row};
+}
+
+uint8_t bios_attribute_at_cursor()
+{
+    sim::Machine& m = query();
+    return uint8_t(m.cell(m.video.cursor_column, m.video.cursor_row) >> 8);
+}
+
+uint32_t bios_vector(uint8_t number)
+{
+    sim::Machine& m = query();
+    return number == 0x33 ? m.mouse.vector : 0;
+}
+
+uint8_t bios_peek(uint16_t segment, uint16_t offset)
+{
+    sim::Machine& m = query();
+    return (uint32_t(segment) << 16 | offset) == m.mouse.vector ? m.mouse.handler_byte : 0;
+}
+
+void bios_set_video_mode(uint8_t mode)
+{
+    sim::Machine& m = sim::current();
+    m.step(Kind::SetMode, mode);
+    m.set_mode(mode);
+}
+
+void bios_set_cursor(uint8_t column, uint8_t row)
+{
+    sim::Machine& m = sim::current();
+    m.step(Kind::SetCursor, column, row);
+    m.video.cursor_column = column;
+    m.video.cursor_row = row;
+}
+
+void bios_put_cells(uint8_t column, uint8_t row, const char* text, uint8_t count,
+                    uint8_t attribute)
+{
+    sim::Machine& m = sim::current();
+    for (uint8_t i = 0; i < count; ++i) {
+        uint8_t ch = uint8_t(text[i]);
+        m.step(Kind::PutCell, uint16_t(column + i), row, ch, attribute);
+        // Addressed as the text memory is: row stride of the current mode.
+        size_t index = size_t(row) * m.video.columns + column + i;
+        if (index < m.video.text.size())
+            m.video.text[index] = uint16_t(attribute << 8 | ch);
+    }
+}
+
+void bios_scroll_up(uint8_t lines, uint8_t columns, uint8_t rows, uint8_t attribute)
+{
+    sim::Machine& m = sim::current();
+    m.step(Kind::Scroll, lines, attribute, columns, rows);
+    sim::VideoState& v = m.video;
+    if (v.text.empty())
+        return;
+    int width = std::min<int>(columns, v.columns);
+    int height = std::min<int>(rows, v.rows);
+    int shift = lines == 0 || lines >= height ? height : lines;
+    uint16_t blank = uint16_t(attribute << 8 | ' ');
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c) {
+            int from = r + shift;
+            v.text[size_t(r) * v.columns + c] =
+                from < height ? v.text[size_t(from) * v.columns + c] : blank;
+        }
+}
+
+bool bios_key_waiting()
+{
+    sim::Machine& m = sim::current();
+    bool waiting = !m.keyboard.buffer.empty();
+    m.step(Kind::KeyWaiting, 0, waiting);
+    return waiting;
+}
+
+void bios_key_take()
+{
+    sim::Machine& m = sim::current();
+    if (m.keyboard.buffer.empty())
+        sim::end_run(-1, "a key was read from an empty buffer: the BIOS would wait for ever");
+    uint16_t code = m.keyboard.buffer.front();
+    m.keyboard.buffer.pop_front();
+    m.step(Kind::KeyTake, 0, code);
+}
+
+bool bios_break_marked()
+{
+    return sim::current().keyboard.break_mark;
+}
+
+void bios_break_clear()
+{
+    sim::Machine& m = sim::current();
+    m.step(Kind::BreakClear);
+    m.keyboard.break_mark = false;
+}
+
+void bios_mouse_int(uint16_t& ax, uint16_t& bx, uint16_t& cx, uint16_t& dx)
+{
+    MouseRegisters regs{ax, bx, cx, dx};
+    sim::current().mouse_int(regs);
+    ax = regs.ax;
+    bx = regs.bx;
+    cx = regs.cx;
+    dx = regs.dx;
+}
+
+void bios_startup()
+{
+    sim::current().break_hooked = true;
+}
+
+void bios_exit(uint8_t code)
+{
+    sim::Machine& m = sim::current();
+    m.step(Kind::Exit, code);
+    m.break_hooked = false;
+    sim::end_run(code, {});
+}

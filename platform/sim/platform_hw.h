@@ -1,0 +1,23 @@
+// The simulated PC's side of the inline primitives: each goes to the
+// machine the program runs on (machine.h).
+#pragma once
+
+#include <stdint.h>
+
+namespace sim {
+uint8_t hw_port_read(uint16_t port);
+void hw_port_write(uint16_t port, uint8_t value);
+void hw_frame_buffer_store(uint16_t offset, uint8_t value);
+void hw_trace_draw(uint16_t range, uint16_t result);
+}  // namespace sim
+
+inline uint8_t port_read(uint16_t port) { return sim::hw_port_read(port); }
+inline void port_write(uint16_t port, uint8_t value) { sim::hw_port_write(port, value); }
+inline void frame_buffer_store(uint16_t offset, uint8_t value)
+{
+    sim::hw_frame_buffer_store(offset, value);
+}
+inline void platform_trace_draw(uint16_t range, uint16_t result)
+{
+    sim::hw_trace_draw(range, result);
+}
