@@ -1,0 +1,94 @@
+#include "mousestat.h"
+
+#include "platform/platform.h"
+
+MouseState mouse_state;
+const char* button_label;
+
+namespace {
+
+constexpr uint16_t keyboard_data_port = 0x60;
+constexpr uint8_t esc_make_code = 0x01;  // scan-code set 1
+
+// The driver's coordinates count 8 units a text cell.
+constexpr int units_per_cell_shift = 3;
+
+MouseRegisters driver_call(uint16_t function)
+{
+    MouseRegisters regs{function, 0, 0, 0};
+    mouse_driver_call(regs);
+    return regs;
+}
+
+void set_button_label(uint8_t buttons)
+{
+    switch (buttons) {
+    case 0: button_label = "NONE"; break;
+    case 1: button_label = "LEFT"; break;
+    case 2: button_label = "RIGHT"; break;
+    case 3: button_label = "LEFT AND RIGHT"; break;
+    default: break;  // a middle button and the like keep the last label
+    }
+}
+
+// Rows 3 to 5 from column 1. The blanks behind each value wipe what a
+// longer value of the previous pass left: two digits, and the longest label.
+void show_status()
+{
+    console_place_cursor(1, 3);
+    console_write("X = ");
+    console_write_number(mouse_state.X);
+    console_write("  ");
+    console_line_end();
+    console_write("Y = ");
+    console_write_number(mouse_state.Y);
+    console_write("  ");
+    console_line_end();
+    set_button_label(mouse_state.Buttons);
+    console_write("BUTTONS = ");
+    console_write(button_label ? button_label : "");
+    console_write("              ");
+    console_line_end();
+}
+
+}  // namespace
+
+bool reset_mouse_driver()
+{
+    return (driver_call(0x0000).ax & 0xFF) != 0;
+}
+
+void show_mouse_cursor()
+{
+    driver_call(0x0001);
+}
+
+void hide_mouse_cursor()
+{
+    driver_call(0x0002);
+}
+
+void read_mouse_state(MouseState& state)
+{
+    MouseRegisters regs = driver_call(0x0003);
+    state.X = regs.cx >> units_per_cell_shift;
+    state.Y = regs.dx >> units_per_cell_shift;
+    state.Buttons = uint8_t(regs.bx);
+}
+
+void program_main()
+{
+    console_clear();
+    console_write(reset_mouse_driver() ? "Mouse Installed !" : "Mouse Driver Not Installed !");
+    console_line_end();
+    console_write("\"ESC\" To Exit..");
+    console_line_end();
+    show_mouse_cursor();
+    // The port is read, never the BIOS buffer: every key stays there.
+    do {
+        read_mouse_state(mouse_state);
+        show_status();
+    } while (port_read(keyboard_data_port) != esc_make_code);
+    hide_mouse_cursor();
+    program_end(0);
+}

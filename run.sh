@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs one program of the pack.
+#
+#   ./run.sh raster|mousestat|farewell [--cycles N]
+#       opens it in Debian's dosbox window; dosbox closes when it ends.
+#   ./run.sh PROGRAM --shot FILE.png [--after SECONDS] [--cycles N]
+#       runs it headless in the embedded emulator and writes what the
+#       screen shows after that many seconds (default 3).
+set -euo pipefail
+cd "$(dirname "$0")"
+
+usage() {
+    cat >&2 <<'USAGE'
+usage: ./run.sh raster|mousestat|farewell [--cycles N] [--shot FILE.png [--after SECONDS]]
+USAGE
+    exit 2
+}
+
+program="" cycles=3000 shot="" after=3
+while (($#)); do
+    case $1 in
+        raster|mousestat|farewell) [ -z "$program" ] || usage; program=$1 ;;
+        --cycles) [ $# -ge 2 ] && [[ $2 =~ ^[0-9]+$ ]] && (($2 > 0)) || usage; cycles=$2; shift ;;
+        --shot) [ $# -ge 2 ] && [ -n "$2" ] || usage; shot=$2; shift ;;
+        --after) [ $# -ge 2 ] && [[ $2 =~ ^[0-9]+([.][0-9]+)?$ ]] || usage; after=$2; shift ;;
+        *) usage ;;
+    esac
+    shift
+done
+[ -n "$program" ] || usage
+
+case $program in
+    raster) com=RASTER.COM ;;
+    mousestat) com=MOUSESTA.COM ;;
+    farewell) com=FAREWELL.COM ;;
+esac
+
+if [ -n "$shot" ]; then
+    scripts/setup.sh test >&2
+else
+    scripts/setup.sh run >&2
+fi
+# A build folder set up by the tests keeps its settings; a new one needs no
+# test framework.
+[ -f build/CMakeCache.txt ] || cmake -S . -B build -DDOSPACK_TESTS=OFF >/dev/null
+cmake --build build -j"$(nproc)" --target "${program}_dos" >/dev/null
+
+if [ -n "$shot" ]; then
+    exec node tests/e2e/shot.js "build/$com" "$shot" "$after" "$cycles"
+fi
+
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cp "build/$com" "$dir/"
+cat > "$dir/dosbox.conf" <<CONF
+[sdl]
+autolock=false
+[dosbox]
+machine=vgaonly
+[cpu]
+core=normal
+cycles=fixed $cycles
+[mixer]
+nosound=true
+[sblaster]
+sbtype=none
+[speaker]
+pcspeaker=false
+[autoexec]
+mount c "$dir"
+c:
+$com
+exit
+CONF
+dosbox -conf "$dir/dosbox.conf" -noconsole >/dev/null 2>&1
