@@ -11,6 +11,7 @@ namespace {
 uint8_t window_columns;
 uint8_t window_rows;
 uint8_t attribute;
+void (*break_routine)();
 
 // Column 1 of the next row; on the bottom row the window scrolls instead.
 BiosCursor next_row(BiosCursor at)
@@ -31,6 +32,8 @@ void new_line()
 [[noreturn]] void act_on_break()
 {
     bios_break_clear();
+    if (break_routine)
+        break_routine();
     while (bios_key_waiting())
         bios_key_take();
     console_write("^C");
@@ -109,6 +112,11 @@ void console_line_end()
     new_line();
     if (bios_break_marked())
         act_on_break();
+}
+
+void console_on_break(void (*before_report)())
+{
+    break_routine = before_report;
 }
 
 bool console_key_waiting()

@@ -40,6 +40,10 @@ void console_write_number(int32_t value);
 // Ctrl-Break ends the program: the keyboard buffer is emptied, "^C" and a
 // line end are written and the exit code is 255.
 void console_line_end();
+// A routine the break handling runs first, before it empties the buffer
+// and reports the break, for a program that has machine state it must not
+// leave behind on that path; nullptr for none (the default).
+void console_on_break(void (*before_report)());
 // A keystroke waits in the BIOS buffer. Takes nothing out, does not wait,
 // ignores a pending break.
 bool console_key_waiting();

@@ -17,6 +17,11 @@ constexpr uint8_t vertical_retrace_bit = 0x08;
 constexpr uint8_t last_entry = 126;
 constexpr uint8_t passes_per_entry = 5;
 
+void enable_all_interrupt_lines()
+{
+    port_write(pic_mask_port, 0x00);
+}
+
 inline void write_dac_colour_0(DacColour colour)
 {
     port_write(dac_write_index, 0);
@@ -70,6 +75,10 @@ void show_title()
 {
     console_clear();
     port_write(pic_mask_port, 0x01);  // timer line IRQ0 masked, the rest enabled
+    // A break reported at a line end of the title ends the program here,
+    // before the end sequence: the timer must not stay masked, or the BIOS
+    // clock stops for whatever runs next.
+    console_on_break(enable_all_interrupt_lines);
     build_gradient();
     console_set_foreground(15);
     console_write("                                 HI EVERYONE !           ");
@@ -82,13 +91,16 @@ void show_title()
     console_place_cursor(1, 20);
     console_write("                            Press Any Key To Continue");
     console_line_end();
+    // From here a break is reported at the program end, after the mask has
+    // gone back to 00h anyway.
+    console_on_break(nullptr);
 }
 
 void program_main()
 {
     show_title();
     run_raster_bars();
-    port_write(pic_mask_port, 0x00);
+    enable_all_interrupt_lines();
     write_dac_colour_0(DacColour{0, 0, 0});
     program_end(0);
 }

@@ -321,6 +321,17 @@ TEST(RasterProgram, CtrlBreakDuringTheTitleEndsAtTheNextLineEnd)
         EXPECT_EQ(r.video.cursor_column, 0);
         EXPECT_EQ(r.video.cursor_row, row);  // the line end after "^C"
         EXPECT_TRUE(r.keys.empty()) << "keyboard buffer not emptied";
+        // The timer line is enabled again before the break is reported.
+        EXPECT_EQ(r.port_values(Kind::PortOut, 0x21), (std::vector<uint8_t>{0x01, 0x00}));
+        EXPECT_EQ(r.pic_mask, 0x00);
+        uint64_t unmask = 0, caret = 0;
+        for (const auto& e : r.trace) {
+            if (e.kind == Kind::PortOut && e.a == 0x21 && e.b == 0x00)
+                unmask = e.op;
+            if (e.kind == Kind::PutCell && e.c == '^')
+                caret = e.op;
+        }
+        EXPECT_LT(unmask, caret);
         EXPECT_TRUE(r.port_values(Kind::PortIn, 0x3DA).empty()) << "the bars ran";
         EXPECT_TRUE(r.port_values(Kind::PortOut, 0x3C8).empty());
         EXPECT_FALSE(r.break_hooked);
