@@ -13,11 +13,14 @@ constexpr uint8_t esc_make_code = 0x01;  // scan-code set 1
 // The driver's coordinates count 8 units a text cell.
 constexpr int units_per_cell_shift = 3;
 
-MouseRegisters driver_call(uint16_t function)
+// Registers the function does not use go in as 0, so nothing left over
+// from earlier code can show in an answer the driver does not give.
+MouseRegisters regs;
+
+void driver_call(uint16_t function)
 {
-    MouseRegisters regs{function, 0, 0, 0};
+    regs = MouseRegisters{function, 0, 0, 0};
     mouse_driver_call(regs);
-    return regs;
 }
 
 void set_button_label(uint8_t buttons)
@@ -55,7 +58,8 @@ void show_status()
 
 bool reset_mouse_driver()
 {
-    return (driver_call(0x0000).ax & 0xFF) != 0;
+    driver_call(0x0000);
+    return (regs.ax & 0xFF) != 0;
 }
 
 void show_mouse_cursor()
@@ -70,7 +74,7 @@ void hide_mouse_cursor()
 
 void read_mouse_state(MouseState& state)
 {
-    MouseRegisters regs = driver_call(0x0003);
+    driver_call(0x0003);
     state.X = regs.cx >> units_per_cell_shift;
     state.Y = regs.dx >> units_per_cell_shift;
     state.Buttons = uint8_t(regs.bx);

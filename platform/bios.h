@@ -13,21 +13,19 @@ void bios_set_video_mode(uint8_t mode);
 uint8_t bios_columns();
 uint8_t bios_rows();
 
-// Cursor of display page 0, 0-based.
-struct BiosCursor {
-    uint8_t column, row;
-};
-BiosCursor bios_cursor();
-void bios_set_cursor(uint8_t column, uint8_t row);
-inline void bios_set_cursor_to(BiosCursor at) { bios_set_cursor(at.column, at.row); }
+// Cursor of display page 0 as the BIOS keeps it (and INT 10h takes it in
+// DX): row in the high byte, column in the low byte, both from 0.
+inline uint16_t cursor_at(uint8_t column, uint8_t row) { return uint16_t(row << 8 | column); }
+inline uint8_t cursor_column(uint16_t at) { return uint8_t(at); }
+inline uint8_t cursor_row(uint16_t at) { return uint8_t(at >> 8); }
+uint16_t bios_cursor();
+void bios_set_cursor(uint16_t at);
 
 // Attribute of the cell under the cursor of page 0.
 uint8_t bios_attribute_at_cursor();
-// Stores count characters of text as cells of page 0 from (column, row) on,
-// all in one attribute, within one row. Row stride: the current mode's
-// columns.
-void bios_put_cells(uint8_t column, uint8_t row, const char* text, uint8_t count,
-                    uint8_t attribute);
+// Stores count characters of text as cells of page 0 from a position on, all
+// in one attribute, within one row. Row stride: the current mode's columns.
+void bios_put_cells(uint16_t at, const char* text, uint8_t count, uint8_t attribute);
 // Scrolls the rectangle (0,0)-(columns-1, rows-1) of page 0 up by lines,
 // blanking the rows that come in in the attribute; 0 lines blanks it all.
 void bios_scroll_up(uint8_t lines, uint8_t columns, uint8_t rows, uint8_t attribute);
@@ -49,7 +47,8 @@ uint32_t bios_vector(uint8_t number);
 uint8_t bios_peek(uint16_t segment, uint16_t offset);
 
 // Raises INT 33h with these registers and takes back the driver's answer.
-void bios_mouse_int(uint16_t& ax, uint16_t& bx, uint16_t& cx, uint16_t& dx);
+struct MouseRegisters;
+void bios_mouse_int(MouseRegisters& regs);
 
 // Hooks what the platform needs hooked (the Ctrl-Break interrupt); first
 // thing at process start.

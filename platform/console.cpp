@@ -14,19 +14,19 @@ uint8_t attribute;
 void (*break_routine)();
 
 // Column 1 of the next row; on the bottom row the window scrolls instead.
-BiosCursor next_row(BiosCursor at)
+uint16_t next_row(uint16_t at)
 {
-    at.column = 0;
-    if (at.row + 1 >= window_rows)
+    uint8_t row = cursor_row(at);
+    if (row + 1 >= window_rows)
         bios_scroll_up(1, window_columns, window_rows, attribute);
     else
-        ++at.row;
-    return at;
+        ++row;
+    return cursor_at(0, row);
 }
 
 void new_line()
 {
-    bios_set_cursor_to(next_row(bios_cursor()));
+    bios_set_cursor(next_row(bios_cursor()));
 }
 
 [[noreturn]] void act_on_break()
@@ -56,14 +56,14 @@ void console_startup()
 void console_clear()
 {
     bios_scroll_up(0, window_columns, window_rows, attribute);
-    bios_set_cursor(0, 0);
+    bios_set_cursor(cursor_at(0, 0));
 }
 
 void console_place_cursor(uint8_t column, uint8_t row)
 {
     if (column == 0 || column > window_columns || row == 0 || row > window_rows)
         return;
-    bios_set_cursor(column - 1, row - 1);
+    bios_set_cursor(cursor_at(column - 1, row - 1));
 }
 
 void console_set_foreground(uint8_t colour)
@@ -73,23 +73,23 @@ void console_set_foreground(uint8_t colour)
 
 void console_write(const char* text)
 {
-    BiosCursor at = bios_cursor();
+    uint16_t at = bios_cursor();
     while (*text) {
         // Past the window's last column (a cursor placed there from outside,
         // or the end of the previous run) the text goes on one row down.
-        if (at.column >= window_columns)
+        if (cursor_column(at) >= window_columns)
             at = next_row(at);
-        uint8_t room = window_columns - at.column;
+        uint8_t room = window_columns - cursor_column(at);
         uint8_t count = 0;
         while (count < room && text[count])
             ++count;
-        bios_put_cells(at.column, at.row, text, count, attribute);
+        bios_put_cells(at, text, count, attribute);
         text += count;
-        at.column += count;
-        if (at.column >= window_columns)
+        at += count;
+        if (cursor_column(at) >= window_columns)
             at = next_row(at);
     }
-    bios_set_cursor_to(at);
+    bios_set_cursor(at);
 }
 
 void console_write_number(int32_t value)

@@ -23,5 +23,5 @@ void mouse_driver_call(MouseRegisters& regs)
         regs = MouseRegisters{0, 0, 0, 0};
         return;
     }
-    bios_mouse_int(regs.ax, regs.bx, regs.cx, regs.dx);
+    bios_mouse_int(regs);
 }

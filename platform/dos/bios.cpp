@@ -3,6 +3,7 @@
 // and the BIOS data area (segment 40h) read directly where it holds the
 // answer.
 #include "bios.h"
+#include "platform.h"
 #include "platform_hw.h"
 
 namespace {
@@ -51,19 +52,14 @@ uint8_t bios_rows()
     return last ? uint8_t(last + 1) : 25;
 }
 
-BiosCursor bios_cursor()
+uint16_t bios_cursor()
 {
-    uint16_t position = far_read16(bios_data, 0x50);
-    return BiosCursor{uint8_t(position), uint8_t(position >> 8)};
+    return far_read16(bios_data, 0x50);
 }
 
-void bios_set_cursor(uint8_t column, uint8_t row)
+void bios_set_cursor(uint16_t at)
 {
-    asm volatile("int $0x10"
-                 :
-                 : "a"(uint16_t(0x0200)), "b"(uint16_t(0)),
-                   "d"(uint16_t(row << 8 | column))
-                 : "cc");
+    asm volatile("int $0x10" : : "a"(uint16_t(0x0200)), "b"(uint16_t(0)), "d"(at) : "cc");
 }
 
 uint8_t bios_attribute_at_cursor()
@@ -73,12 +69,12 @@ uint8_t bios_attribute_at_cursor()
     return uint8_t(ax >> 8);
 }
 
-void bios_put_cells(uint8_t column, uint8_t row, const char* text, uint8_t count,
-                    uint8_t attribute)
+void bios_put_cells(uint16_t at, const char* text, uint8_t count, uint8_t attribute)
 {
     // Text memory of page 0: B000h in the monochrome mode 7, B800h otherwise.
     uint16_t segment = far_read8(bios_data, 0x49) == 7 ? 0xB000 : 0xB800;
-    uint16_t offset = uint16_t((row * far_read16(bios_data, 0x4A) + column) * 2);
+    uint16_t offset =
+        uint16_t((cursor_row(at) * far_read16(bios_data, 0x4A) + cursor_column(at)) * 2);
     uint16_t high = uint16_t(attribute << 8);
     set_fs(segment);
     for (uint8_t i = 0; i < count; ++i, offset += 2)
@@ -137,10 +133,10 @@ uint8_t bios_peek(uint16_t segment, uint16_t offset)
     return far_read8(segment, offset);
 }
 
-void bios_mouse_int(uint16_t& ax, uint16_t& bx, uint16_t& cx, uint16_t& dx)
+void bios_mouse_int(MouseRegisters& regs)
 {
     asm volatile("int $0x33"
-                 : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
+                 : "+a"(regs.ax), "+b"(regs.bx), "+c"(regs.cx), "+d"(regs.dx)
                  :
                  : "si", "di", "cc");
 }

@@ -33,10 +33,10 @@ uint8_t bios_columns() { return query().video.columns; }
 uint8_t bios_rows() { return query().video.rows; }
 uint32_t bios_ticks() { return query().ticks; }
 
-BiosCursor bios_cursor()
+uint16_t bios_cursor()
 {
     sim::VideoState& v = query().video;
-    return BiosCursor{v.cursor_column, v.cursor_row};
+    return cursor_at(v.cursor_column, v.cursor_row);
 }
 
 uint8_t bios_attribute_at_cursor()
@@ -64,17 +64,18 @@ void bios_set_video_mode(uint8_t mode)
     m.set_mode(mode);
 }
 
-void bios_set_cursor(uint8_t column, uint8_t row)
+void bios_set_cursor(uint16_t at)
 {
+    uint8_t column = cursor_column(at), row = cursor_row(at);
     sim::Machine& m = sim::current();
     m.step(Kind::SetCursor, column, row);
     m.video.cursor_column = column;
     m.video.cursor_row = row;
 }
 
-void bios_put_cells(uint8_t column, uint8_t row, const char* text, uint8_t count,
-                    uint8_t attribute)
+void bios_put_cells(uint16_t at, const char* text, uint8_t count, uint8_t attribute)
 {
+    uint8_t column = cursor_column(at), row = cursor_row(at);
     sim::Machine& m = sim::current();
     for (uint8_t i = 0; i < count; ++i) {
         uint8_t ch = uint8_t(text[i]);
@@ -135,14 +136,9 @@ void bios_break_clear()
     m.keyboard.break_mark = false;
 }
 
-void bios_mouse_int(uint16_t& ax, uint16_t& bx, uint16_t& cx, uint16_t& dx)
+void bios_mouse_int(MouseRegisters& regs)
 {
-    MouseRegisters regs{ax, bx, cx, dx};
     sim::current().mouse_int(regs);
-    ax = regs.ax;
-    bx = regs.bx;
-    cx = regs.cx;
-    dx = regs.dx;
 }
 
 void bios_startup()
