@@ -1,0 +1,666 @@
+; PROBE.COM - sets up and reads back machine state around a program run.
+;
+; Run from a batch file before and after the program under test:
+;     PROBE M 01 A 17          40x25 text, screen filled with attribute 17h
+;     RASTER.COM
+;     PROBE S STATE.BIN        what RASTER left behind, and its exit code
+;
+; The command line is a list of commands, each one letter (either case)
+; followed by its arguments, all separated by blanks; numbers are hex.
+; Commands run from left to right:
+;     M hh        set video mode hh (INT 10h AH=00h)
+;     A hh        fill the text screen with blanks in attribute hh,
+;                 cursor of page 0 to column 0, row 0
+;     C cc rr     cursor of page 0 to column cc, row rr (0-based)
+;     P hh        write hh to the master PIC's mask register (port 21h)
+;     D rr gg bb  set DAC colour register 0 to rr, gg, bb
+;     K hhhh      put keystroke hhhh (scan code << 8 | character) into the
+;                 BIOS keyboard buffer (INT 16h AH=05h)
+;     R           take one waiting keystroke out of the buffer, if any
+;     E           take all waiting keystrokes out of the buffer
+;     G hh        fill the probe's memory block with byte hh, from just
+;                 past its PSP to the top of the block (all but a few dozen
+;                 bytes of its stack and of the routine that fills), and end:
+;                 DOS loads the next program into this block, so it finds
+;                 garbage, not zeros, in memory it has not written. Last
+;                 on the command line
+;     F           font table: blank screen in attribute 07h with character
+;                 i in cell i, cursor in the bottom right cell
+;     W           wait until a keystroke waits (it is left in the buffer)
+;     T hhhh      wait hhhh timer ticks (never returns with IRQ0 masked)
+;     X hh        end at once with exit code hh
+;     S name      write the state record (layout below) to file name
+; With no command at all the probe does "S STATE.BIN".
+; A bad command line prints "PROBE: bad option: ..." and ends with code 1;
+; a file that cannot be written prints "PROBE: cannot write ..." (code 2).
+;
+; The exit code of the program that ran before the probe is read with
+; INT 21h AH=4Dh as the very first action, before anything else can
+; change it.
+;
+; State record: a 128-byte header, then the text screen of the active page
+; as the BIOS data area describes it (columns x rows cells, character and
+; attribute bytes), read from B800h (B000h in mode 7).  Header offsets:
+%define H_MAGIC     0   ; 'PRB1'
+%define H_EXIT      4   ; word: AX of INT 21h AH=4Dh (AL code, AH how it ended)
+%define H_MODE      6   ; byte: INT 10h AH=0Fh: AL mode
+%define H_COLS10    7   ; byte: AH columns
+%define H_PAGE      8   ; byte: BH active page
+%define H_BDAMODE   9   ; byte: 40:49 video mode
+%define H_COLS      10  ; word: 40:4A columns
+%define H_ROWS1     12  ; byte: 40:84 rows - 1
+%define H_CURX      13  ; byte: 40:50 cursor column of page 0
+%define H_CURY      14  ; byte: 40:51 cursor row of page 0
+%define H_CURX10    15  ; byte: INT 10h AH=03h page 0: DL column
+%define H_CURY10    16  ; byte: DH row
+%define H_CURSHAPE  17  ; word: CX cursor shape
+%define H_DAC0      19  ; 3 bytes: DAC register 0 red, green, blue (3C7h/3C9h)
+%define H_PICMASK   22  ; byte: in al,21h
+%define H_KEYWAIT   23  ; byte: 1 when INT 16h AH=01h reports a keystroke
+%define H_KEY       24  ; word: its code (0 when none); it stays in the buffer
+%define H_BREAK     26  ; byte: 40:71 (bit 7: Ctrl-Break seen)
+%define H_SHIFT     27  ; byte: 40:17 shift flags
+%define H_KBHEAD    28  ; word: 40:1A buffer head
+%define H_KBTAIL    30  ; word: 40:1C buffer tail
+%define H_KBBUF     32  ; 32 bytes: 40:1E-40:3D buffer
+%define H_TICKS     64  ; dword: 40:6C timer ticks since midnight
+%define H_PAGESTART 68  ; word: 40:4E start of the active page in video memory
+%define H_PAGESIZE  70  ; word: 40:4C page size
+%define H_VECTORS   72  ; 7 x (offset, segment): INT 08h 09h 1Bh 1Ch 23h 24h 33h
+%define H_PSP       100 ; word: the probe's PSP segment
+%define H_TOP       102 ; word: PSP:0002, top of the probe's memory block
+%define H_SCRSEG    104 ; word: segment the screen was read from
+%define H_SCRLEN    106 ; word: screen bytes that follow the header
+%define H_KBSTART   108 ; word: 40:80 buffer start
+%define H_KBEND     110 ; word: 40:82 buffer end
+%define H_SIZE      128
+
+        cpu     386
+        bits    16
+        org     100h
+
+start:
+        mov     ah, 4Dh                 ; first, before anything can reset it
+        int     21h
+        mov     [exit_ax], ax
+        mov     sp, stack_top           ; G may overwrite the default stack
+        cld
+        mov     si, 81h
+        xor     bx, bx
+        mov     bl, [80h]
+        mov     byte [81h + bx], 0Dh
+        call    skip_blanks
+        cmp     al, 0Dh
+        jne     next_cmd
+        mov     si, default_cmd
+
+next_cmd:
+        call    skip_blanks
+        cmp     al, 0Dh
+        je      finish
+        mov     [token], si
+        inc     si
+        and     al, 0DFh                ; upper case
+        mov     bx, commands
+.find:
+        cmp     byte [bx], 0
+        je      bad_option
+        cmp     al, [bx]
+        je      .found
+        add     bx, 3
+        jmp     .find
+.found:
+        call    [bx + 1]
+        call    need_end_of_token
+        jmp     next_cmd
+
+finish:
+        mov     ax, 4C00h
+        int     21h
+
+commands:
+        db 'M'
+        dw cmd_mode
+        db 'A'
+        dw cmd_attr
+        db 'C'
+        dw cmd_cursor
+        db 'P'
+        dw cmd_pic
+        db 'D'
+        dw cmd_dac
+        db 'K'
+        dw cmd_key
+        db 'R'
+        dw cmd_read_key
+        db 'E'
+        dw cmd_empty
+        db 'G'
+        dw cmd_garbage
+        db 'F'
+        dw cmd_font
+        db 'W'
+        dw cmd_wait_key
+        db 'T'
+        dw cmd_ticks
+        db 'X'
+        dw cmd_exit
+        db 'S'
+        dw cmd_state
+        db 0
+
+default_cmd:
+        db 'S STATE.BIN', 0Dh
+
+; ---------------------------------------------------------------- parsing
+
+; si -> first character that is not a blank or tab; al = that character
+skip_blanks:
+        mov     al, [si]
+        cmp     al, ' '
+        je      .skip
+        cmp     al, 9
+        jne     .done
+.skip:
+        inc     si
+        jmp     skip_blanks
+.done:
+        ret
+
+; after a command and its arguments: a blank, a tab or the line end
+need_end_of_token:
+        mov     al, [si]
+        cmp     al, ' '
+        je      .ok
+        cmp     al, 9
+        je      .ok
+        cmp     al, 0Dh
+        jne     bad_option_pop
+.ok:
+        ret
+
+; ax = next argument, a hex number of 1 to 4 digits
+get_hex:
+        call    skip_blanks
+        mov     [token], si
+        xor     dx, dx
+        xor     cx, cx                  ; digits seen
+.digit:
+        mov     al, [si]
+        sub     al, '0'
+        cmp     al, 9
+        jbe     .add
+        mov     al, [si]
+        and     al, 0DFh
+        sub     al, 'A'
+        cmp     al, 5
+        ja      .end
+        add     al, 10
+.add:
+        shl     dx, 4
+        or      dl, al
+        inc     si
+        inc     cx
+        cmp     cx, 4
+        jbe     .digit
+        jmp     bad_option_pop
+.end:
+        jcxz    bad_option_pop
+        call    need_end_of_token
+        mov     ax, dx
+        ret
+
+; file name argument copied to fname, NUL-terminated
+get_name:
+        call    skip_blanks
+        mov     [token], si
+        mov     di, fname
+        xor     cx, cx
+.char:
+        mov     al, [si]
+        cmp     al, ' '
+        jbe     .end                    ; blank, tab, line end
+        stosb
+        inc     si
+        inc     cx
+        cmp     cx, 12
+        jbe     .char
+        jmp     bad_option_pop
+.end:
+        jcxz    bad_option_pop
+        mov     byte [di], 0
+        ret
+
+bad_option_pop:                         ; reached from inside a handler
+bad_option:
+        mov     dx, msg_bad
+        mov     cx, msg_bad_len
+        call    print
+        mov     dx, [token]             ; the rest of the command line
+        mov     di, dx
+.len:
+        cmp     byte [di], 0Dh
+        je      .print
+        inc     di
+        jmp     .len
+.print:
+        mov     cx, di
+        sub     cx, dx
+        call    print
+        mov     dx, crlf
+        mov     cx, 2
+        call    print
+        mov     ax, 4C01h
+        int     21h
+
+; write cx bytes at ds:dx to standard output
+print:
+        mov     ah, 40h
+        mov     bx, 1
+        int     21h
+        ret
+
+; ---------------------------------------------------------------- commands
+
+cmd_mode:
+        call    get_hex
+        xor     ah, ah
+        int     10h
+        ret
+
+; es:di = start of the active page, cx = cells on screen, ax = columns
+screen_geometry:
+        push    ds
+        mov     ax, 40h
+        mov     ds, ax
+        mov     di, [4Eh]
+        mov     bx, 0B800h
+        cmp     byte [49h], 7
+        jne     .colour
+        mov     bx, 0B000h
+.colour:
+        mov     es, bx
+        xor     cx, cx
+        mov     cl, [84h]
+        inc     cx
+        cmp     cx, 1
+        jne     .rows
+        mov     cx, 25                  ; BIOS without the rows byte
+.rows:
+        mov     ax, [4Ah]
+        pop     ds
+        push    ax
+        mul     cx
+        mov     cx, ax
+        pop     ax
+        ret
+
+cmd_attr:
+        call    get_hex
+        push    ax
+        call    screen_geometry
+        pop     ax
+        mov     ah, al
+        mov     al, ' '
+        rep     stosw
+        push    cs
+        pop     es
+        mov     ah, 02h
+        xor     bh, bh
+        xor     dx, dx
+        int     10h
+        ret
+
+cmd_cursor:
+        call    get_hex
+        push    ax
+        call    get_hex
+        mov     dh, al
+        pop     ax
+        mov     dl, al
+        mov     ah, 02h
+        xor     bh, bh
+        int     10h
+        ret
+
+cmd_pic:
+        call    get_hex
+        out     21h, al
+        ret
+
+cmd_dac:
+        call    get_hex
+        mov     [dac_rgb], al
+        call    get_hex
+        mov     [dac_rgb + 1], al
+        call    get_hex
+        mov     [dac_rgb + 2], al
+        mov     dx, 3C8h
+        xor     al, al
+        out     dx, al
+        inc     dx
+        mov     al, [dac_rgb]
+        out     dx, al
+        mov     al, [dac_rgb + 1]
+        out     dx, al
+        mov     al, [dac_rgb + 2]
+        out     dx, al
+        ret
+
+cmd_key:
+        call    get_hex
+        mov     cx, ax
+        mov     ah, 05h
+        int     16h
+        ret
+
+cmd_read_key:
+        mov     ah, 01h
+        int     16h
+        jz      .none
+        xor     ah, ah
+        int     16h
+.none:
+        ret
+
+cmd_empty:
+        mov     ah, 01h
+        int     16h
+        jz      .done
+        xor     ah, ah
+        int     16h
+        jmp     cmd_empty
+.done:
+        ret
+
+cmd_garbage:
+        call    get_hex
+        mov     bl, al
+        call    skip_blanks             ; G must come last: it overwrites
+        cmp     al, 0Dh                 ; the probe's own code
+        jne     bad_option_pop
+        jmp     garbage_fill
+
+cmd_font:
+        call    screen_geometry
+        push    ax
+        push    di
+        mov     ax, 0720h
+        rep     stosw
+        pop     di
+        mov     ax, 0700h
+        mov     cx, 256
+.char:
+        stosw
+        inc     al
+        loop    .char
+        push    cs
+        pop     es
+        pop     ax                      ; columns
+        dec     al
+        mov     dl, al
+        push    ds
+        mov     bx, 40h
+        mov     ds, bx
+        mov     dh, [84h]
+        pop     ds
+        or      dh, dh
+        jnz     .rows
+        mov     dh, 24
+.rows:
+        mov     ah, 02h
+        xor     bh, bh
+        int     10h
+        ret
+
+cmd_wait_key:
+        mov     ah, 01h
+        int     16h
+        jz      cmd_wait_key
+        ret
+
+cmd_ticks:
+        call    get_hex
+        mov     bx, ax
+        push    ds
+        mov     ax, 40h
+        mov     ds, ax
+        sti
+        mov     dx, [6Ch]
+.wait:
+        mov     ax, [6Ch]
+        sub     ax, dx
+        cmp     ax, bx
+        jb      .wait
+        pop     ds
+        ret
+
+cmd_exit:
+        call    get_hex
+        mov     ah, 4Ch
+        int     21h
+
+cmd_state:
+        call    get_name
+        push    si
+        mov     di, header
+        mov     cx, H_SIZE / 2
+        xor     ax, ax
+        rep     stosw
+        mov     dword [header + H_MAGIC], 'PRB1'
+        mov     ax, [exit_ax]
+        mov     [header + H_EXIT], ax
+
+        mov     ah, 0Fh
+        int     10h
+        mov     [header + H_MODE], al
+        mov     [header + H_COLS10], ah
+        mov     [header + H_PAGE], bh
+        mov     ah, 03h
+        xor     bh, bh
+        int     10h
+        mov     [header + H_CURX10], dl
+        mov     [header + H_CURY10], dh
+        mov     [header + H_CURSHAPE], cx
+
+        mov     dx, 3C7h
+        xor     al, al
+        out     dx, al
+        mov     dx, 3C9h
+        in      al, dx
+        mov     [header + H_DAC0], al
+        in      al, dx
+        mov     [header + H_DAC0 + 1], al
+        in      al, dx
+        mov     [header + H_DAC0 + 2], al
+        in      al, 21h
+        mov     [header + H_PICMASK], al
+
+        mov     ah, 01h
+        int     16h
+        jz      .no_key
+        mov     byte [header + H_KEYWAIT], 1
+        mov     [header + H_KEY], ax
+.no_key:
+        mov     ax, 40h
+        mov     es, ax
+        mov     al, [es:49h]
+        mov     [header + H_BDAMODE], al
+        mov     ax, [es:4Ah]
+        mov     [header + H_COLS], ax
+        mov     al, [es:84h]
+        mov     [header + H_ROWS1], al
+        mov     ax, [es:50h]
+        mov     [header + H_CURX], ax   ; column and row
+        mov     al, [es:71h]
+        mov     [header + H_BREAK], al
+        mov     al, [es:17h]
+        mov     [header + H_SHIFT], al
+        mov     ax, [es:1Ah]
+        mov     [header + H_KBHEAD], ax
+        mov     ax, [es:1Ch]
+        mov     [header + H_KBTAIL], ax
+        mov     ax, [es:80h]
+        mov     [header + H_KBSTART], ax
+        mov     ax, [es:82h]
+        mov     [header + H_KBEND], ax
+        mov     eax, [es:6Ch]
+        mov     [header + H_TICKS], eax
+        mov     ax, [es:4Eh]
+        mov     [header + H_PAGESTART], ax
+        mov     ax, [es:4Ch]
+        mov     [header + H_PAGESIZE], ax
+        push    ds
+        push    es
+        pop     ds                      ; ds = BDA
+        push    cs
+        pop     es
+        mov     si, 1Eh
+        mov     di, header + H_KBBUF
+        mov     cx, 16
+        rep     movsw
+        pop     ds
+
+        xor     ax, ax
+        mov     es, ax
+        mov     si, vector_list
+        mov     di, header + H_VECTORS
+.vector:
+        xor     bx, bx
+        mov     bl, [si]
+        or      bl, bl
+        jz      .vectors_done
+        shl     bx, 2
+        mov     eax, [es:bx]
+        mov     [di], eax
+        add     di, 4
+        inc     si
+        jmp     .vector
+.vectors_done:
+        push    cs
+        pop     es
+        mov     [header + H_PSP], cs
+        mov     ax, [2]
+        mov     [header + H_TOP], ax
+
+        call    screen_geometry         ; es:di page, cx cells
+        push    cs
+        pop     bx
+        mov     ax, es
+        mov     es, bx
+        shl     cx, 1
+        cmp     cx, 16384
+        jbe     .length
+        mov     cx, 16384
+.length:
+        mov     [header + H_SCRSEG], ax
+        mov     [header + H_SCRLEN], cx
+        mov     [scr_off], di
+
+        mov     ah, 3Ch
+        xor     cx, cx
+        mov     dx, fname
+        int     21h
+        jc      .cannot
+        mov     bx, ax
+        mov     ah, 40h
+        mov     cx, H_SIZE
+        mov     dx, header
+        int     21h
+        jc      .cannot
+        mov     cx, [header + H_SCRLEN]
+        mov     dx, [scr_off]
+        push    ds
+        mov     ds, [header + H_SCRSEG]
+        mov     ah, 40h
+        int     21h
+        pop     ds
+        jc      .cannot
+        mov     ah, 3Eh
+        int     21h
+        jc      .cannot
+        pop     si
+        ret
+.cannot:
+        mov     dx, msg_write
+        mov     cx, msg_write_len
+        call    print
+        mov     si, fname
+.name_len:
+        lodsb
+        or      al, al
+        jnz     .name_len
+        mov     cx, si
+        mov     dx, fname
+        sub     cx, dx
+        dec     cx
+        call    print
+        mov     dx, crlf
+        mov     cx, 2
+        call    print
+        mov     ax, 4C02h
+        int     21h
+
+
+vector_list:
+        db      08h, 09h, 1Bh, 1Ch, 23h, 24h, 33h, 0
+
+msg_bad:        db 'PROBE: bad option: '
+msg_bad_len     equ $ - msg_bad
+msg_write:      db 'PROBE: cannot write '
+msg_write_len   equ $ - msg_write
+crlf:           db 0Dh, 0Ah
+
+; Fill byte bl over everything the probe owns except its PSP, this routine
+; and the top of its stack, then end.  Kept last in the image.
+garbage_fill:
+        mov     al, bl
+        mov     di, 100h
+        mov     cx, garbage_fill - 100h
+        rep     stosb
+        mov     di, image_end
+        mov     cx, sp
+        sub     cx, 32
+        sub     cx, di
+        rep     stosb
+        mov     dx, fill_start
+        shr     dx, 4
+        mov     bp, cs
+        add     bp, dx                  ; first paragraph past the stack
+        mov     dx, [2]                 ; first paragraph past the block
+.chunk:
+        mov     cx, dx
+        sub     cx, bp
+        jbe     .done
+        cmp     cx, 1000h               ; 64 KB at a time
+        jbe     .fill
+        mov     cx, 1000h
+.fill:
+        mov     es, bp
+        add     bp, cx
+        shl     cx, 3                   ; paragraphs to words
+        xor     di, di
+        mov     ah, al
+        rep     stosw
+        jmp     .chunk
+.done:
+        mov     ax, 4C00h
+        int     21h
+image_end:
+
+; ---------------------------------------------------------------- data
+
+        absolute $
+        alignb  2
+exit_ax:        resw 1
+token:          resw 1
+scr_off:        resw 1
+dac_rgb:        resb 3
+fname:          resb 14
+        alignb  4
+header:         resb H_SIZE
+        alignb  2
+                resb 512
+        alignb  16
+stack_top:
+fill_start:
