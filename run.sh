@@ -6,19 +6,29 @@
 #   ./run.sh PROGRAM --shot FILE.png [--after SECONDS] [--cycles N]
 #       runs it headless in the embedded emulator and writes what the
 #       screen shows after that many seconds (default 3).
+#   ./run.sh --web [--port N]
+#       builds the page that plays the pack in a browser and serves it on
+#       127.0.0.1 (default port 8080).
+#   ./run.sh --bench
+#       runs the benchmarks against the assembly yardsticks and writes
+#       bench/RESULTS.md.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 usage() {
     cat >&2 <<'USAGE'
 usage: ./run.sh raster|mousestat|farewell [--cycles N] [--shot FILE.png [--after SECONDS]]
+       ./run.sh --web [--port N]
+       ./run.sh --bench
 USAGE
     exit 2
 }
 
-program="" cycles=3000 shot="" after=3
+program="" cycles=3000 shot="" after=3 mode="" port=8080
 while (($#)); do
     case $1 in
+        --web|--bench) [ -z "$mode" ] || usage; mode=${1#--} ;;
+        --port) [ $# -ge 2 ] && [[ $2 =~ ^[0-9]+$ ]] && (($2 > 0 && $2 < 65536)) || usage; port=$2; shift ;;
         raster|mousestat|farewell) [ -z "$program" ] || usage; program=$1 ;;
         --cycles) [ $# -ge 2 ] && [[ $2 =~ ^[0-9]+$ ]] && (($2 > 0)) || usage; cycles=$2; shift ;;
         --shot) [ $# -ge 2 ] && [ -n "$2" ] || usage; shot=$2; shift ;;
@@ -27,6 +37,16 @@ while (($#)); do
     esac
     shift
 done
+if [ -n "$mode" ]; then
+    [ -z "$program" ] && [ -z "$shot" ] || usage
+    scripts/setup.sh test >&2
+    [ -f build/CMakeCache.txt ] || cmake -S . -B build -DDOSPACK_TESTS=OFF >/dev/null
+    cmake --build build -j"$(nproc)" >/dev/null
+    case $mode in
+        web) exec node web/serve.js --port "$port" ;;
+        bench) exec bench/bench.sh ;;
+    esac
+fi
 [ -n "$program" ] || usage
 
 case $program in

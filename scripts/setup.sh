@@ -17,7 +17,7 @@ for what in "${@:-build}"; do
 done
 
 packages=(cmake make g++ g++-multilib binutils)
-((want_test)) && packages+=(libgtest-dev nasm nodejs npm)
+((want_test)) && packages+=(libgtest-dev nasm nodejs npm chromium)
 ((want_run)) && packages+=(dosbox nodejs npm)
 ((want_web)) && packages+=(nodejs npm)
 
@@ -36,9 +36,12 @@ if ((${#missing[@]})); then
     apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# The emulator package for the headless runs and tests, pinned by the lock.
-if ((want_test || want_run || want_web)) && [ -f tests/e2e/package-lock.json ]; then
-    if [ ! -d tests/e2e/node_modules/emulators ]; then
-        (cd tests/e2e && npm ci --no-audit --no-fund --loglevel=error)
-    fi
+# The npm packages of the headless runs, the page and their tests, pinned
+# by the locks.
+if ((want_test || want_run || want_web)); then
+    for dir in tests/e2e web; do
+        if [ -f "$dir/package-lock.json" ] && [ ! -d "$dir/node_modules" ]; then
+            (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+        fi
+    done
 fi
