@@ -17,12 +17,14 @@ for what in "${@:-build}"; do
 done
 
 packages=(cmake make g++ g++-multilib binutils)
-((want_test)) && packages+=(libgtest-dev nasm nodejs npm chromium)
-((want_run)) && packages+=(dosbox nodejs npm)
-((want_web)) && packages+=(nodejs npm)
+((want_test)) && packages+=(libgtest-dev nasm chromium)
+((want_run)) && packages+=(dosbox)
 
 missing=()
 for p in "${packages[@]}"; do
+    # A Node from another Debian source (such as nodesource's) brings its own
+    # npm, and Debian's npm package then cannot be installed beside it.
+    [ "$p" = npm ] && command -v npm >/dev/null && continue
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if ((${#missing[@]})); then
