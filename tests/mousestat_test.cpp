@@ -1,1 +1,324 @@
+// The mouse status viewer on the simulated PC: the four driver calls, the
+// status rows pass after pass, the Esc test on port 60h, and the ways out.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mousestat/mousestat.h"
+#include "sim/run.h"
+
+using sim::Kind;
+using sim::Machine;
+using sim::Record;
+
+namespace {
+
+constexpr uint8_t esc_make = 0x01;
+
+// What the driver answers to function 3 on one pass: coordinates in its
+// own units (8 a text cell) and the button word.
+struct Answer {
+    uint16_t cx, dx, bx;
+};
+
+std::string padded(const std::string& text, size_t width = 80)
+{
+    return text + std::string(width - text.size(), ' ');
+}
+
+const std::string blank_row(80, ' ');
+
+// A machine on which pass k of the status loop reads answers[k - 1] and
+// port 60h holds Esc at the end of the last pass. Port 60h reads before
+// that give other codes, Esc's release (81h) among them.
+Machine machine_for(const std::vector<Answer>& answers, Machine m = {})
+{
+    auto set = [](Machine& mm, const Answer& a) {
+        mm.mouse.x = a.cx;
+        mm.mouse.y = a.dx;
+        mm.mouse.buttons = a.bx;
+    };
+    set(m, answers.front());
+    for (size_t k = 1; k < answers.size(); ++k)
+        m.at_read(0x60, k, [set, a = answers[k]](Machine& mm) { set(mm, a); });
+    uint64_t last = answers.size();
+    m.port_input[0x60] = [last](uint64_t n) -> uint8_t {
+        static const uint8_t others[] = {0x81, 0x1E, 0x00, 0x9E, 0x02};
+        return n >= last ? esc_make : others[(n - 1) % 5];
+    };
+    return m;
+}
+
+// Function numbers (AX) of the driver calls, with one 'P' for each read of
+// port 60h, in order: "0 1 3P 3P 2" for two passes.
+std::string call_order(const Record& r)
+{
+    std::string out;
+    for (const auto& e : r.trace) {
+        if (e.kind == Kind::MouseCall)
+            out += (out.empty() ? "" : " ") + std::to_string(e.a);
+        if (e.kind == Kind::PortIn && e.a == 0x60)
+            out += "P";
+    }
+    return out;
+}
+
+std::string passes_order(size_t passes)
+{
+    std::string out = "0 1";
+    for (size_t i = 0; i < passes; ++i)
+        out += " 3P";
+    return out + " 2";
+}
+
+}  // namespace
+
+// --- The driver calls -------------------------------------------------------
+
+TEST(MouseDriver, ResetReportsADriverWhenTheLowByteOfTheStatusIsNonzero)
+{
+    struct Case {
+        uint16_t status;
+        const char* row1;
+    } cases[] = {
+        {0xFFFF, "Mouse Installed !"},
+        {0x0000, "Mouse Driver Not Installed !"},
+        {0xFF00, "Mouse Driver Not Installed !"},
+        {0x00FF, "Mouse Installed !"},
+    };
+    for (const Case& c : cases) {
+        Machine m = machine_for({{0, 0, 0}});
+        m.mouse.reset_status = c.status;
+        Record r = sim::run(m);
+        ASSERT_TRUE(r.ended) << r.failure;
+        EXPECT_EQ(r.row_text(1), padded(c.row1)) << "status " << std::hex << c.status;
+        // Whatever the status, the program goes on the same way.
+        EXPECT_EQ(call_order(r), passes_order(1)) << "status " << std::hex << c.status;
+        EXPECT_EQ(r.exit_code, 0);
+    }
+}
+
+TEST(MouseDriver, PositionIsInCellsRoundedDownAndButtonsAreTheLowByte)
+{
+    struct Case {
+        Answer in;
+        uint16_t x, y, buttons;
+    } cases[] = {
+        {{639, 199, 0x0000}, 79, 24, 0},
+        {{7, 7, 0x0001}, 0, 0, 1},
+        {{8, 15, 0x0002}, 1, 1, 2},
+        {{320, 96, 0x0103}, 40, 12, 3},    // bits 8-15 are dropped
+        {{0, 0, 0x0004}, 0, 0, 4},         // a middle button, as the driver sets it
+        {{0xFFFF, 0x8000, 0xFFFF}, 8191, 4096, 255},  // nothing clipped, shifts unsigned
+    };
+    for (const Case& c : cases) {
+        Machine m;
+        m.mouse.x = c.in.cx;
+        m.mouse.y = c.in.dx;
+        m.mouse.buttons = c.in.bx;
+        Record r = sim::run(m, [] {
+            MouseState s{0xAAAA, 0xAAAA, 0xAA};
+            read_mouse_state(s);
+            sim::current().note(Kind::Probe, s.X, s.Y, s.Buttons);
+        });
+        ASSERT_TRUE(r.ended) << r.failure;
+        auto probe = r.of(Kind::Probe);
+        ASSERT_EQ(probe.size(), 1u);
+        SCOPED_TRACE("CX " + std::to_string(c.in.cx) + " DX " + std::to_string(c.in.dx) +
+                     " BX " + std::to_string(c.in.bx));
+        EXPECT_EQ(probe[0].a, c.x);
+        EXPECT_EQ(probe[0].b, c.y);
+        EXPECT_EQ(probe[0].c, c.buttons);
+        // Function 3 goes in with every other register 0.
+        auto calls = r.of(Kind::MouseCall);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].a, 3);
+        EXPECT_EQ(calls[0].b | calls[0].c | calls[0].d, 0);
+    }
+}
+
+TEST(MouseDriver, RegistersTheDriverDoesNotAnswerReadZeroNotLeftovers)
+{
+    // A driver that answers nothing: every field reads 0, whatever ran before.
+    Machine m = machine_for({{0, 0, 0}, {0, 0, 0}});
+    m.mouse.driver = [](MouseRegisters& regs) {
+        if (regs.ax == 0)
+            regs = {0xFFFF, 0x7777, 0x7777, 0x7777};  // the reset fills BX and more
+    };
+    Record r = sim::run(m);
+    ASSERT_TRUE(r.ended) << r.failure;
+    for (const auto& call : r.of(Kind::MouseCall))
+        EXPECT_EQ(call.b | call.c | call.d, 0) << "function " << call.a;
+    EXPECT_EQ(r.row_text(3), padded("X = 0"));
+    EXPECT_EQ(r.row_text(4), padded("Y = 0"));
+    EXPECT_EQ(r.row_text(5), padded("BUTTONS = NONE"));
+}
+
+TEST(MouseDriver, NoHandlerBehindTheVectorMeansNoCallAndTheAnswerOfNoDriver)
+{
+    struct Case {
+        const char* what;
+        uint32_t vector;
+        uint8_t handler_byte;
+    } cases[] = {
+        {"null vector", 0x00000000, 0x55},
+        {"vector at an IRET", 0xF000FF53, 0xCF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Machine m;
+        m.mouse.vector = c.vector;
+        m.mouse.handler_byte = c.handler_byte;
+        // A driver model with a position that must not show.
+        m = machine_for({{320, 96, 1}, {639, 199, 3}, {8, 8, 2}}, m);
+        Record r = sim::run(m);
+        ASSERT_TRUE(r.ended) << r.failure;
+        EXPECT_TRUE(r.of(Kind::MouseCall).empty()) << "INT 33h raised";
+        EXPECT_EQ(r.row_text(1), padded("Mouse Driver Not Installed !"));
+        EXPECT_EQ(r.row_text(3), padded("X = 0"));
+        EXPECT_EQ(r.row_text(4), padded("Y = 0"));
+        EXPECT_EQ(r.row_text(5), padded("BUTTONS = NONE"));
+        EXPECT_EQ(r.port_values(Kind::PortIn, 0x60).size(), 3u) << "passes";
+        EXPECT_EQ(r.exit_code, 0);
+    }
+}
+
+// --- The status screen --------------------------------------------------------
+
+TEST(StatusScreen, EscAlreadyDownDrawsOnePassAndEnds)
+{
+    Machine m;
+    m.fill_screen(0x1E, '#');  // yellow on blue, the start-up attribute
+    m.video.cursor_column = 30;
+    m.video.cursor_row = 12;
+    m.mouse.x = 320;
+    m.mouse.y = 96;
+    m.keyboard.port60 = esc_make;
+    m.push_key(0x011B);
+    Record r = sim::run(m);
+    ASSERT_TRUE(r.ended) << r.failure;
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(call_order(r), passes_order(1));
+    EXPECT_EQ(r.mouse_shown, 0) << "the mouse cursor is hidden at the end";
+
+    const std::string rows[] = {
+        "Mouse Installed !", "\"ESC\" To Exit..", "X = 40", "Y = 12", "BUTTONS = NONE",
+    };
+    for (int row = 1; row <= 25; ++row) {
+        EXPECT_EQ(r.row_text(row), row <= 5 ? padded(rows[row - 1]) : blank_row) << "row " << row;
+        for (int col = 1; col <= 80; ++col)
+            ASSERT_EQ(r.attribute(col, row), 0x1E) << "column " << col << " row " << row;
+    }
+    EXPECT_EQ(r.video.cursor_column, 0);
+    EXPECT_EQ(r.video.cursor_row, 5);  // column 1, row 6
+    EXPECT_EQ(r.keys, std::vector<uint16_t>{0x011B});
+    EXPECT_FALSE(r.break_hooked);
+}
+
+TEST(StatusScreen, EveryPassRewritesRowsThreeToFiveOnlyAndKeysStayInTheBuffer)
+{
+    Machine m = machine_for({{0, 0, 0}, {8, 16, 1}, {632, 192, 2}, {320, 96, 3}, {16, 8, 0}});
+    m.push_key(0x1E61);
+    m.at_read(0x60, 2, [](Machine& mm) { mm.push_key(0x3062); });
+    m.at_read(0x60, 5, [](Machine& mm) { mm.push_key(0x011B); });
+    Record r = sim::run(m);
+    ASSERT_TRUE(r.ended) << r.failure;
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(call_order(r), passes_order(5));
+
+    // Rows 1 and 2 before the first pass; then each pass writes rows 3 to 5,
+    // each from column 1 on, every blank behind a value included, and
+    // nothing else.
+    std::vector<std::vector<std::string>> written(6, std::vector<std::string>(25));
+    int pass = 0;
+    for (const auto& e : r.trace) {
+        if (e.kind == Kind::MouseCall && e.a == 3)
+            ++pass;
+        if (e.kind != Kind::PutCell)
+            continue;
+        std::string& text = written[pass][e.b];
+        ASSERT_EQ(e.a, text.size()) << "pass " << pass << " row " << e.b + 1 << ": a gap";
+        text += char(e.c);
+    }
+    const std::vector<std::string> labels = {"NONE", "LEFT", "RIGHT", "LEFT AND RIGHT", "NONE"};
+    const int xs[] = {0, 1, 79, 40, 2}, ys[] = {0, 2, 24, 12, 1};
+    for (int p = 0; p <= 5; ++p) {
+        std::vector<std::string> want(25);
+        if (p == 0) {
+            want[0] = "Mouse Installed !";
+            want[1] = "\"ESC\" To Exit..";
+        } else {
+            want[2] = "X = " + std::to_string(xs[p - 1]) + "  ";
+            want[3] = "Y = " + std::to_string(ys[p - 1]) + "  ";
+            want[4] = "BUTTONS = " + labels[p - 1] + std::string(14, ' ');
+        }
+        EXPECT_EQ(written[p], want) << (p ? "pass " + std::to_string(p) : "before the loop");
+    }
+    EXPECT_EQ(r.of(Kind::Scroll).size(), 1u) << "only the clearing scrolls";
+    EXPECT_EQ(r.video.cursor_column, 0);
+    EXPECT_EQ(r.video.cursor_row, 5);
+
+    // The keyboard is read only at the port: nothing taken, nothing asked.
+    EXPECT_EQ(r.keys, (std::vector<uint16_t>{0x1E61, 0x3062, 0x011B}));
+    EXPECT_TRUE(r.of(Kind::KeyTake).empty());
+    EXPECT_TRUE(r.of(Kind::KeyWaiting).empty());
+}
+
+TEST(StatusScreen, LabelsAndTrailingBlanksAfterASequenceOfPasses)
+{
+    struct Case {
+        const char* what;
+        std::vector<Answer> passes;
+        const char* row3;
+        const char* row4;
+        const char* row5;
+    } cases[] = {
+        {"no button", {{0, 0, 0}}, "X = 0", "Y = 0", "BUTTONS = NONE"},
+        {"left", {{0, 0, 1}}, "X = 0", "Y = 0", "BUTTONS = LEFT"},
+        {"right", {{0, 0, 2}}, "X = 0", "Y = 0", "BUTTONS = RIGHT"},
+        {"both", {{0, 0, 3}}, "X = 0", "Y = 0", "BUTTONS = LEFT AND RIGHT"},
+        {"left in the high byte too", {{0, 0, 0xFF01}}, "X = 0", "Y = 0", "BUTTONS = LEFT"},
+        {"a first pass outside 0-3", {{0, 0, 4}}, "X = 0", "Y = 0", "BUTTONS = "},
+        {"a first pass of 255", {{0, 0, 255}}, "X = 0", "Y = 0", "BUTTONS = "},
+        {"1 then 5 keeps the label", {{0, 0, 1}, {0, 0, 5}}, "X = 0", "Y = 0", "BUTTONS = LEFT"},
+        {"1, 5, then 0", {{0, 0, 1}, {0, 0, 5}, {0, 0, 0}}, "X = 0", "Y = 0", "BUTTONS = NONE"},
+        {"both, then none", {{0, 0, 3}, {0, 0, 0}}, "X = 0", "Y = 0", "BUTTONS = NONE"},
+        {"both, middle, left", {{0, 0, 3}, {0, 0, 4}, {0, 0, 1}}, "X = 0", "Y = 0",
+         "BUTTONS = LEFT"},
+        {"X 79 then 5", {{632, 0, 0}, {40, 0, 0}}, "X = 5", "Y = 0", "BUTTONS = NONE"},
+        {"Y 24 then 9, X 10 then 0", {{80, 192, 0}, {0, 72, 0}}, "X = 0", "Y = 9",
+         "BUTTONS = NONE"},
+        {"bottom right", {{639, 199, 0}}, "X = 79", "Y = 24", "BUTTONS = NONE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Record r = sim::run(machine_for(c.passes));
+        ASSERT_TRUE(r.ended) << r.failure;
+        EXPECT_EQ(r.port_values(Kind::PortIn, 0x60).size(), c.passes.size()) << "passes";
+        EXPECT_EQ(r.row_text(3), padded(c.row3));
+        EXPECT_EQ(r.row_text(4), padded(c.row4));
+        EXPECT_EQ(r.row_text(5), padded(c.row5));
+    }
+}
+
+TEST(StatusScreen, CtrlBreakEndsAtTheNextLineEndWithTheMouseCursorShown)
+{
+    Machine m = machine_for({{0, 0, 1}, {80, 8, 2}, {0, 0, 0}});
+    m.push_key(0x1E61);
+    // Between the first pass's port read and the second pass.
+    m.at_read(0x60, 1, [](Machine& mm) { mm.press_ctrl_break(); });
+    Record r = sim::run(m);
+    ASSERT_TRUE(r.ended) << r.failure;
+    EXPECT_EQ(r.exit_code, 255);
+    EXPECT_EQ(call_order(r), "0 1 3P 3") << "hidden, or the loop went on";
+    EXPECT_EQ(r.mouse_shown, 1);
+    // The line end of the second pass's row 3 reports the break on row 4.
+    EXPECT_EQ(r.row_text(3), padded("X = 10"));
+    EXPECT_EQ(r.row_text(4).substr(0, 3), "^C=");
+    EXPECT_EQ(r.row_text(5), padded("BUTTONS = LEFT"));
+    EXPECT_EQ(r.video.cursor_column, 0);
+    EXPECT_EQ(r.video.cursor_row, 4);
+    EXPECT_TRUE(r.keys.empty()) << "the break handling empties the buffer";
+    EXPECT_FALSE(r.break_hooked);
+}
