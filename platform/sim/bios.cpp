@@ -109,8 +109,10 @@ void bios_scroll_up(uint8_t lines, uint8_t columns, uint8_t rows, uint8_t attrib
 bool bios_key_waiting()
 {
     sim::Machine& m = sim::current();
+    // The op's events first, so that a key set to arrive at it is seen.
+    m.step(Kind::Query);
     bool waiting = !m.keyboard.buffer.empty();
-    m.step(Kind::KeyWaiting, 0, waiting);
+    m.note(Kind::KeyWaiting, 0, waiting);
     return waiting;
 }
 
