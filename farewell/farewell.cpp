@@ -28,21 +28,26 @@ void set_text_mode()
     video_set_mode(0x03);
 }
 
-void program_main()
+// flatten: the three draws and the pixel store are inlined into the loop,
+// which in the real-mode build then calls nothing, so the generator's state
+// and the counter stay in registers from the first pixel to the last; the
+// globals get their values when the loop ends.
+[[gnu::flatten]] void program_main()
 {
     set_graphics_mode();
     random_seed();
     // The test comes before the increment, so the 16-bit counter never wraps.
-    loop_counter = 1;
+    uint16_t counter = 1;
     for (;;) {
         uint16_t x = random_draw(screen_width);
         uint16_t y = random_draw(screen_height);
         uint16_t colour = random_draw(colours);
         put_pixel(x, y, colour);
-        if (loop_counter == pixels)
+        if (counter == pixels)
             break;
-        ++loop_counter;
+        ++counter;
     }
+    loop_counter = counter;
     // The key stays in the buffer for whatever reads the keyboard next.
     while (!console_key_waiting()) {
     }

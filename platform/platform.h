@@ -11,6 +11,7 @@
 #include <stdint.h>
 
 #include "platform_hw.h"
+#include "random.h"
 
 // --- Process ---------------------------------------------------------------
 
@@ -64,13 +65,13 @@ struct MouseRegisters {
 void mouse_driver_call(MouseRegisters& regs);
 
 // --- Random numbers --------------------------------------------------------
-
-// Seeds the generator from the BIOS time of day.
-void random_seed();
-// A draw uniformly distributed over [0, range); 0 for a range of 0.
-uint16_t random_draw(uint16_t range);
+//
+// random_seed() seeds from the BIOS time of day; random_draw(range) gives a
+// draw uniformly distributed over [0, range), 0 for a range of 0. Both in
+// random.h, the draw inline.
 
 // --- Inline from the backend (platform_hw.h) --------------------------------
 //   uint8_t port_read(uint16_t port);
 //   void port_write(uint16_t port, uint8_t value);
 //   void frame_buffer_store(uint16_t offset, uint8_t value);  // A000h:offset
+//   void multiply_wide(uint32_t a, uint32_t b, uint32_t& low, uint32_t& high);

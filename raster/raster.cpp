@@ -22,7 +22,9 @@ void enable_all_interrupt_lines()
     port_write(pic_mask_port, 0x00);
 }
 
-inline void write_dac_colour_0(DacColour colour)
+// By reference: each byte then goes from the table to AL right before its
+// OUT, with no copy of the colour held in registers.
+inline void write_dac_colour_0(const DacColour& colour)
 {
     port_write(dac_write_index, 0);
     port_write(dac_data, colour.red);
@@ -45,27 +47,42 @@ bool in_vertical_retrace()
     return port_read(input_status_1) & vertical_retrace_bit;
 }
 
-void run_raster_bars()
+// The pass is shaped for the register allocator: the walk is a pointer into
+// the table and the hold count a byte register, and the globals are brought
+// up to date only where code outside the loop runs (the key test, the
+// return). The advance that step 5 makes at hold count 6 is carried out at
+// the start of the next pass instead (hold count 7 marks it), so the colour
+// goes to the DAC straight from the entry and the pass needs no copy of the
+// old pointer; the port operations are the same, in the same order.
+// flatten: the retrace test is inlined, so the pass is one straight loop.
+[[gnu::flatten]] void run_raster_bars()
 {
     gradient_index = 1;
     for (;;) {
         // Restart: every frame's walk begins at entry 1.
-        hold_count = 1;
-        gradient_index = 1;
+        const DacColour* entry = GradientTable;
+        uint8_t hold = 1;
         do {
-            if (gradient_index > last_entry)
-                gradient_index = 1;
-            current_colour = GradientTable[gradient_index - 1];
-            // The colour is taken before the advance, so the pass that
-            // advances still writes the old entry: passes_per_entry + 1
-            // passes after a restart, passes_per_entry after that.
-            if (hold_count == passes_per_entry + 1) {
-                ++gradient_index;
-                hold_count = 1;
+            // The count starts at 1 after a restart and comes to every
+            // later entry at 2: passes_per_entry + 1 passes for entry 1,
+            // passes_per_entry for each one after it.
+            if (hold == passes_per_entry + 2) {
+                ++entry;
+                hold = 2;
             }
-            ++hold_count;
-            write_dac_colour_0(current_colour);
+            if (entry == GradientTable + last_entry)
+                entry = GradientTable;
+            write_dac_colour_0(*entry);
+            ++hold;
         } while (!in_vertical_retrace());
+        // The state as the steps leave it: the advance pending at hold
+        // count 7 is already made. The barrier makes the compiler read the
+        // colour again here rather than hold a byte of it in the loop.
+        asm("" ::: "memory");
+        bool advanced = hold == passes_per_entry + 2;
+        current_colour = *entry;
+        gradient_index = uint8_t(entry - GradientTable + 1 + advanced);
+        hold_count = advanced ? 2 : hold;
         if (console_key_waiting())
             return;
     }

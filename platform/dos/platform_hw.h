@@ -71,3 +71,11 @@ inline void frame_buffer_store(uint16_t offset, uint8_t value)
 
 // Only the simulated PC records draws.
 inline void platform_trace_draw(uint16_t, uint16_t) {}
+
+// The 64-bit product a * b as its low and high words: one MUL. As C++ the
+// product is a 64-bit value, which the register allocator keeps poorly in
+// 32-bit code; here the two halves are plain registers.
+inline void multiply_wide(uint32_t a, uint32_t b, uint32_t& low, uint32_t& high)
+{
+    asm("mull %3" : "=a"(low), "=d"(high) : "0"(a), "rm"(b) : "cc");
+}

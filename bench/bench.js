@@ -1,0 +1,468 @@
+'use strict';
+// Runs the pack's programs beside the hand-written yardsticks in one
+// emulator session per emulator and cycles setting and measures each in
+// emulated time:
+//
+//   raster     DAC writes per frame, from the frames: the blue level shown on
+//              each scan line gives the gradient entry there; a straight-line
+//              fit of entry against line gives entries per line, times five
+//              passes an entry and 449 lines a frame;
+//   farewell   the time from the mode 13h set to the mode 03h set with a key
+//              already waiting, on the PIT (BENCHRUN F), in frames;
+//   mousestat  INT 33h function 3 calls (one a pass) during 18 timer ticks
+//              (BENCHRUN M), in passes per frame.
+//
+// usage: node bench/bench.js --bin DIR --refs DIR [--cycles 3000,10000,30000]
+//        [--cores dosboxx,dosbox] [--out bench]
+
+const fs = require('fs');
+const path = require('path');
+const zlib = require('zlib');
+
+const ROOT = path.resolve(__dirname, '..');
+
+// ------------------------------------------------------------------ options
+
+const CORE_NAMES = { dosboxx: 'DOSBox-X', dosbox: 'DOSBox' };
+
+const opts = { bin: path.join(ROOT, 'build'), refs: null, cycles: [3000, 10000, 30000], cores: ['dosboxx', 'dosbox'], out: __dirname };
+for (let i = 2; i < process.argv.length; i += 2) {
+  const [k, v] = [process.argv[i], process.argv[i + 1]];
+  if (v === undefined) usage();
+  if (k === '--bin') opts.bin = path.resolve(v);
+  else if (k === '--refs') opts.refs = path.resolve(v);
+  else if (k === '--cycles') opts.cycles = v.split(',').map(Number);
+  else if (k === '--cores') opts.cores = v.split(',');
+  else if (k === '--out') opts.out = path.resolve(v);
+  else usage();
+}
+if (!opts.refs || opts.cycles.some((c) => !(c > 0)) || opts.cores.some((c) => !CORE_NAMES[c])) usage();
+
+function usage() {
+  console.error('usage: node bench/bench.js --bin DIR --refs DIR [--cycles N,N] [--cores dosboxx,dosbox] [--out DIR]');
+  process.exit(2);
+}
+
+// ------------------------------------------------------------------ timing facts
+
+const PIT_HZ = 1193182;
+const TICK_COUNTS = 65536;             // PIT counts a BIOS tick
+const FRAME_HZ = 28322000 / 900 / 449; // VGA 70.09 Hz
+const LINES = 449;                     // scan lines a frame, 400 visible
+const PASSES_PER_ENTRY = 5;
+
+// ------------------------------------------------------------------ emulator
+
+let emu;
+function emulators() {
+  if (emu) return emu;
+  let entry;
+  try {
+    entry = require.resolve('emulators', { paths: [path.join(ROOT, 'tests', 'e2e')] });
+  } catch {
+    console.error('bench: the npm package "emulators" is missing: run scripts/setup.sh test');
+    process.exit(1);
+  }
+  require(entry);
+  emu = global.emulators;
+  emu.pathPrefix = path.dirname(entry) + '/';
+  globalThis.ImageData ??= class ImageData {
+    constructor(data, width, height) { Object.assign(this, { data, width, height }); }
+  };
+  return emu;
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function conf(cycles) {
+  return [
+    '[sdl]', 'autolock=false',
+    '[dosbox]', 'machine=vgaonly', 'memsize=16',
+    '[cpu]', 'core=normal', 'cputype=auto', `cycles=fixed ${cycles}`,
+    '[mixer]', 'nosound=true', '[sblaster]', 'sbtype=none', '[speaker]', 'pcspeaker=false',
+    '[autoexec]', 'mount c .', 'c:', '_RUN.BAT', '',
+  ].join('\n');
+}
+
+// A file for C:. Uint8Array.from: a Buffer from readFileSync can be a view
+// into a shared pool, and the emulator would get the whole pool.
+function dosFile(file) {
+  return { path: path.basename(file).toUpperCase(), contents: Uint8Array.from(fs.readFileSync(file)) };
+}
+
+class Session {
+  static async start(core, cycles, files, batch) {
+    const e = emulators();
+    const init = [conf(cycles), ...files.map(dosFile),
+      { path: '_RUN.BAT', contents: Uint8Array.from(Buffer.from(`${batch.join('\r\n')}\r\n`, 'latin1')) }];
+    const start = core === 'dosboxx' ? e.dosboxXNode.bind(e) : e.dosboxNode.bind(e);
+    const s = new Session(await withTimeout(start(init), 60000, 'emulator start-up'));
+    s.label = `${CORE_NAMES[core]}, cycles ${cycles}`;
+    s.core = core;
+    return s;
+  }
+
+  constructor(ci) {
+    this.ci = ci;
+    this.frame = null;
+    this.seq = 0;
+    ci.events().onFrame((rgb) => {
+      if (!rgb) return;
+      this.seq += 1;
+      this.frame = { rgb: Uint8Array.from(rgb), width: ci.width(), height: ci.height(), seq: this.seq };
+    });
+  }
+
+  async files() {
+    const tree = await withTimeout(this.ci.fsTree(), 20000, 'fsTree');
+    const out = new Map();
+    for (const n of tree.nodes || []) if (!n.nodes) out.set(n.name.toUpperCase(), n.size);
+    return out;
+  }
+
+  async waitFile(name, { minSize = 0, timeout = 120000 } = {}) {
+    const until = Date.now() + timeout;
+    for (;;) {
+      const size = (await this.files()).get(name);
+      if (size != null && size >= minSize) {
+        return size ? withTimeout(this.ci.fsReadFile(name), 20000, `reading ${name}`) : new Uint8Array(0);
+      }
+      if (Date.now() > until) throw new Error(`${this.label}: ${name} did not appear within ${timeout} ms`);
+      await sleep(50);
+    }
+  }
+
+  // Holds the key long enough for the program to see it.
+  async key(code = 32) {
+    this.ci.sendKeyEvent(code, true);
+    await sleep(150);
+    this.ci.sendKeyEvent(code, false);
+    await sleep(50);
+  }
+
+  async close() {
+    try { await withTimeout(this.ci.exit(), 10000, 'exit'); } catch { /* left to the process exit */ }
+  }
+}
+
+function withTimeout(promise, ms, what) {
+  let timer;
+  return Promise.race([promise, new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`timed out after ${ms} ms: ${what}`)), ms);
+  })]).finally(() => clearTimeout(timer));
+}
+
+// ------------------------------------------------------------------ raster fit
+
+// The blue level (0-63) of colour register 0 on every scan line: the median
+// over the pixels of text columns 2 to 9, blank on every row of both title
+// screens (column 1 holds the text cursor on one row).
+function blueLines(frame, core) {
+  const { rgb, width, height } = frame;
+  const out = [];
+  const xs = [];
+  for (let x = 9; x < 9 * 9; x += 3) xs.push(x);
+  for (let y = 0; y < height; y++) {
+    const v = xs.map((x) => rgb[(y * width + x) * 3 + 2]).sort((a, b) => a - b);
+    // DOSBox-X shows a 6-bit level v as (v << 2) | (v >> 4); the DOSBox core
+    // keeps 5 bits (RGB565) and shows v >> 1 as (v >> 1) << 3: half a step
+    // between its two levels is the best guess there.
+    const m = v[v.length >> 1];
+    out.push(core === 'dosbox' ? (m >> 3) * 2 + 0.5 : m >> 2);
+  }
+  return out;
+}
+
+// Gradient entry (1-126 in each walk, counted on over walks) for every line,
+// then the least-squares line through them. Blue b shows entry b on the way
+// up and entry 126 - b on the way down. The entry never goes back from one
+// line to the next; of the candidates that do not, the one nearest to where
+// the previous line and the rough slope point is taken.
+function fitLines(blue) {
+  let variation = 0;
+  for (let y = 1; y < blue.length; y++) variation += Math.abs(blue[y] - blue[y - 1]);
+  const rough = variation / (blue.length - 1);
+  if (!(rough > 0.02)) return null;
+  const entries = [];
+  let prev = null;
+  for (const b of blue) {
+    if (prev === null) {
+      prev = b; // the first line: rising or falling is settled by the fit
+      entries.push(prev);
+      continue;
+    }
+    const want = prev + rough;
+    let best = null;
+    const w0 = Math.floor(prev / 126) - 1;
+    for (let w = w0; w <= w0 + 3; w++) {
+      for (const e of [126 * w + b, 126 * w + 126 - b]) {
+        if (e < prev - 0.75) continue;
+        if (best === null || Math.abs(e - want) < Math.abs(best - want)) best = e;
+      }
+    }
+    entries.push(best);
+    prev = best;
+  }
+  const n = entries.length;
+  let sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (let y = 0; y < n; y++) { sx += y; sy += entries[y]; sxx += y * y; sxy += y * entries[y]; }
+  const slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+  const icept = (sy - slope * sx) / n;
+  let ss = 0;
+  for (let y = 0; y < n; y++) ss += (entries[y] - icept - slope * y) ** 2;
+  return { entriesPerLine: slope, rms: Math.sqrt(ss / n) };
+}
+
+// Waits until the frames show steady bars, then returns the median fit of
+// the next few frames and the blue levels of the frame nearest to it.
+async function measureRaster(s, name) {
+  const fits = [];
+  const until = Date.now() + 60000;
+  let seen = s.seq;
+  while (fits.length < 7) {
+    if (Date.now() > until) throw new Error(`${s.label}: ${name} showed no steady bars (${fits.length} frames fitted)`);
+    await sleep(30);
+    if (!s.frame || s.frame.seq === seen) continue;
+    seen = s.frame.seq;
+    const blue = blueLines(s.frame, s.core);
+    const fit = fitLines(blue);
+    if (!fit || fit.rms > 1.5) { fits.length = 0; continue; }
+    fits.push({ ...fit, blue });
+  }
+  fits.sort((a, b) => a.entriesPerLine - b.entriesPerLine);
+  const mid = fits[fits.length >> 1];
+  const passesPerLine = mid.entriesPerLine * PASSES_PER_ENTRY;
+  return {
+    passesPerLine,
+    dacWritesPerFrame: passesPerLine * LINES,
+    spread: (fits[fits.length - 1].entriesPerLine - fits[0].entriesPerLine) / mid.entriesPerLine,
+    blue: mid.blue,
+  };
+}
+
+// ------------------------------------------------------------------ records
+
+function farewellFrames(bin) {
+  const v = new DataView(bin.buffer, bin.byteOffset, bin.byteLength);
+  const at = (o) => {
+    let ticks = v.getUint32(o, true);
+    const count = v.getUint16(o + 4, true) || TICK_COUNTS;
+    if ((v.getUint8(o + 6) & 1) && count > TICK_COUNTS / 2) ticks += 1; // wrapped, tick pending
+    return ticks * TICK_COUNTS + (TICK_COUNTS - count);
+  };
+  if (v.getUint32(0, true) === 0 || v.getUint32(8, true) === 0) throw new Error('farewell: a mode set was not seen');
+  return ((at(8) - at(0)) / PIT_HZ) * FRAME_HZ;
+}
+
+function mousePasses(bin) {
+  const v = new DataView(bin.buffer, bin.byteOffset, bin.byteLength);
+  if (v.getUint8(6) !== 1) throw new Error('mousestat: the counting window did not fill');
+  const frames = ((v.getUint16(4, true) * TICK_COUNTS) / PIT_HZ) * FRAME_HZ;
+  return v.getUint32(0, true) / frames;
+}
+
+// ------------------------------------------------------------------ one setting
+
+const PROGRAMS = {
+  raster: ['RASTER.COM', 'RASTREF.COM'],
+  farewell: ['FAREWELL.COM', 'FAREREF.COM'],
+  mousestat: ['MOUSESTA.COM', 'MOUSREF.COM'],
+};
+
+async function runSetting(core, cycles) {
+  const ours = Object.values(PROGRAMS).map(([o]) => path.join(opts.bin, o));
+  const refs = Object.values(PROGRAMS).map(([, r]) => path.join(opts.refs, r));
+  const batch = [
+    '@echo off',
+    'echo x>R1.FLG', 'BENCHRUN R RASTER.COM R1.BIN',
+    'echo x>R2.FLG', 'BENCHRUN R RASTREF.COM R2.BIN',
+    'BENCHRUN F FAREWELL.COM F1.BIN', 'BENCHRUN F FAREREF.COM F2.BIN',
+    'BENCHRUN M MOUSESTA.COM M1.BIN', 'BENCHRUN M MOUSREF.COM M2.BIN',
+  ];
+  const s = await Session.start(core, cycles, [...ours, ...refs, path.join(opts.refs, 'BENCHRUN.COM')], batch);
+  try {
+    const raster = [];
+    for (const [flag, done, name] of [['R1.FLG', 'R1.BIN', 'RASTER'], ['R2.FLG', 'R2.BIN', 'RASTREF']]) {
+      await s.waitFile(flag);
+      raster.push(await measureRaster(s, name));
+      await s.key();
+      await s.waitFile(done, { minSize: 16 });
+    }
+    const farewell = [farewellFrames(await s.waitFile('F1.BIN', { minSize: 16, timeout: 600000 })),
+      farewellFrames(await s.waitFile('F2.BIN', { minSize: 16, timeout: 600000 }))];
+    const mouse = [mousePasses(await s.waitFile('M1.BIN', { minSize: 16 })),
+      mousePasses(await s.waitFile('M2.BIN', { minSize: 16 }))];
+    return { core, cycles, raster, farewell, mouse };
+  } finally {
+    await s.close();
+  }
+}
+
+// ------------------------------------------------------------------ report
+
+const fmt = (x, d = 0) => x.toLocaleString('en-US', { minimumFractionDigits: d, maximumFractionDigits: d });
+
+function table(results) {
+  const sizes = Object.entries(PROGRAMS).map(([name, [o, r]]) => [name, o, fs.statSync(path.join(opts.bin, o)).size,
+    r, fs.statSync(path.join(opts.refs, r)).size]);
+  const lines = [];
+  lines.push('| emulator | cycles | raster DAC writes/frame: ours | ref | ours/ref | farewell frames to draw: ours | ref | ours/ref | mousestat passes/frame: ours | ref | ours/ref |');
+  lines.push('|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|');
+  for (const r of results) {
+    lines.push(`| ${CORE_NAMES[r.core]} | ${r.cycles} | ${fmt(r.raster[0].dacWritesPerFrame)} | ${fmt(r.raster[1].dacWritesPerFrame)} | ${fmt(r.raster[0].dacWritesPerFrame / r.raster[1].dacWritesPerFrame, 3)} `
+      + `| ${fmt(r.farewell[0], 1)} | ${fmt(r.farewell[1], 1)} | ${fmt(r.farewell[0] / r.farewell[1], 3)} `
+      + `| ${fmt(r.mouse[0], 2)} | ${fmt(r.mouse[1], 2)} | ${fmt(r.mouse[0] / r.mouse[1], 3)} |`);
+  }
+  lines.push('');
+  lines.push('| program | ours | bytes | reference | bytes |');
+  lines.push('|---|---|---:|---|---:|');
+  for (const [name, o, os, r, rs] of sizes) lines.push(`| ${name} | ${o} | ${fmt(os)} | ${r} | ${fmt(rs)} |`);
+  return lines.join('\n');
+}
+
+function writeResults(results, text) {
+  const md = `# Benchmarks against hand-written assembly
+
+Written by \`bench/bench.sh\` (also \`./run.sh --bench\`); do not edit by hand.
+Emulators: ${opts.cores.map((c) => CORE_NAMES[c]).join(' and ')} of the npm package \`emulators\`, \`core=normal\`,
+\`cycles=fixed N\` (N instructions an emulated millisecond), \`machine=vgaonly\`.
+Each row is one emulator session running our program and the reference one
+after the other, so both see the same machine. All figures are in emulated
+time and repeat from run to run and from host to host, give or take a pass
+at the edge of a counting window (each program starts at the emulated
+moment the host's key press ended the one before it).
+
+${text}
+
+- raster: DAC writes (passes) per frame. The blue level of colour register 0
+  on each of the 400 visible scan lines gives the gradient entry shown there;
+  a straight-line fit of entry against line number gives entries per line,
+  times 5 passes an entry gives passes per line, times 449 lines a frame.
+  Higher is better. Median of seven consecutive frames.
+- farewell: emulated time from the end of the mode 13h set to the start of
+  the mode 03h set, with a key already waiting so that the key wait ends at
+  once: the seeding, the 65,535 pixels and one key test. PIT counts turned
+  into frames of 1/${FRAME_HZ.toFixed(3)} s. Lower is better.
+- mousestat: calls of INT 33h function 3 (one a pass) during 18 timer ticks,
+  per frame. The reference stores the three rows straight into text memory;
+  ours goes through the console (BIOS cursor, line ends, break check).
+  Higher is better.
+- The DOSBox core keeps 32 blue levels (RGB565): there each level read
+  stands for two entries, and the fit takes the middle of the two.
+- The references are in \`bench/*.asm\` (nasm); \`bench/benchrun.asm\` is the
+  measuring wrapper.
+
+![raster blue level per scan line, ours beside the reference](raster-lines.png)
+`;
+  fs.writeFileSync(path.join(opts.out, 'RESULTS.md'), md);
+  // The picture from the first emulator only (DOSBox-X shows all 64 blue levels).
+  fs.writeFileSync(path.join(opts.out, 'raster-lines.png'), rasterPicture(results.filter((r) => r.core === opts.cores[0])));
+}
+
+// ------------------------------------------------------------------ picture
+
+// 3 x 5 digits and the few capitals the labels need.
+const GLYPHS = {
+  0: '111101101101111', 1: '010110010010111', 2: '111001111100111', 3: '111001111001111',
+  4: '101101111001001', 5: '111100111001111', 6: '111100111101111', 7: '111001001001001',
+  8: '111101111101111', 9: '111101111001111', ' ': '000000000000000',
+  O: '111101101101111', U: '101101101101111', R: '110101110101101', S: '111100111001111',
+  E: '111100110100111', F: '111100110100100', C: '111100100100111', Y: '101101111010010',
+  L: '100100100100111', D: '110101101101110', B: '110101110101110', X: '101101010101101',
+  '-': '000000111000000',
+};
+
+function rasterPicture(results) {
+  const SCALE = 2;
+  const STRIP = 48, PLOT = 64 * 2, PANEL = STRIP + PLOT + 8, GAP = 24, TOP = 34, H = 400;
+  const width = results.length * (2 * PANEL + GAP) + GAP;
+  const height = TOP + H + 8;
+  const img = new Uint8Array(width * height * 3).fill(24);
+  const put = (x, y, r, g, b) => {
+    if (x < 0 || y < 0 || x >= width || y >= height) return;
+    const i = (y * width + x) * 3;
+    img[i] = r; img[i + 1] = g; img[i + 2] = b;
+  };
+  const text = (x, y, str) => {
+    for (const ch of str) {
+      const g = GLYPHS[ch] || GLYPHS[' '];
+      for (let j = 0; j < 15; j++) {
+        if (g[j] === '1') {
+          for (let a = 0; a < SCALE; a++) for (let c = 0; c < SCALE; c++) put(x + (j % 3) * SCALE + a, y + Math.floor(j / 3) * SCALE + c, 230, 230, 230);
+        }
+      }
+      x += 4 * SCALE;
+    }
+  };
+  results.forEach((r, k) => {
+    const x0 = GAP + k * (2 * PANEL + GAP);
+    text(x0, 4, `${CORE_NAMES[r.core].toUpperCase()} CYCLES ${r.cycles}`);
+    [['OURS', r.raster[0].blue], ['REF', r.raster[1].blue]].forEach(([label, blue], j) => {
+      const px = x0 + j * PANEL;
+      text(px, 20, label);
+      for (let y = 0; y < H; y++) {
+        const b = blue[y] ?? 0;
+        const v = (b << 2) | (b >> 4);
+        for (let x = 0; x < STRIP; x++) put(px + x, TOP + y, 0, 0, v);
+        for (let x = 0; x < PLOT; x += 16) put(px + STRIP + 4 + x, TOP + y, 60, 60, 60);
+        put(px + STRIP + 4 + b * 2, TOP + y, 120, 180, 255);
+        put(px + STRIP + 5 + b * 2, TOP + y, 120, 180, 255);
+      }
+    });
+  });
+  return encodePng(img, width, height);
+}
+
+const CRC_TABLE = (() => {
+  const t = new Uint32Array(256);
+  for (let n = 0; n < 256; n++) {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+    t[n] = c >>> 0;
+  }
+  return t;
+})();
+
+function crc32(buf) {
+  let c = 0xFFFFFFFF;
+  for (const b of buf) c = CRC_TABLE[(c ^ b) & 0xFF] ^ (c >>> 8);
+  return (c ^ 0xFFFFFFFF) >>> 0;
+}
+
+function encodePng(rgb, width, height) {
+  const chunk = (type, data) => {
+    const len = Buffer.alloc(4); len.writeUInt32BE(data.length);
+    const td = Buffer.concat([Buffer.from(type, 'latin1'), data]);
+    const crc = Buffer.alloc(4); crc.writeUInt32BE(crc32(td));
+    return Buffer.concat([len, td, crc]);
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(width, 0); ihdr.writeUInt32BE(height, 4);
+  ihdr[8] = 8; ihdr[9] = 2; // 8 bits, RGB
+  const raw = Buffer.alloc((width * 3 + 1) * height);
+  for (let y = 0; y < height; y++) {
+    raw[y * (width * 3 + 1)] = 0;
+    Buffer.from(rgb.buffer, rgb.byteOffset + y * width * 3, width * 3).copy(raw, y * (width * 3 + 1) + 1);
+  }
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A]),
+    chunk('IHDR', ihdr), chunk('IDAT', zlib.deflateSync(raw, { level: 9 })), chunk('IEND', Buffer.alloc(0))]);
+}
+
+// ------------------------------------------------------------------ main
+
+(async () => {
+  const results = [];
+  for (const core of opts.cores) {
+    for (const cycles of opts.cycles) {
+      process.stderr.write(`bench: ${CORE_NAMES[core]}, cycles=fixed ${cycles} ...\n`);
+      results.push(await runSetting(core, cycles));
+    }
+  }
+  const text = table(results);
+  console.log(text);
+  writeResults(results, text);
+  process.exit(0);
+})().catch((e) => {
+  console.error(`bench: ${e.message}`);
+  process.exit(1);
+});

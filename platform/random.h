@@ -1,0 +1,45 @@
+// The random generator: xorshift32, seeded from the BIOS time of day, with
+// exactly uniform draws over any 16-bit range by multiply-shift and
+// rejection (no modulo bias). A draw costs one 32 x 32 multiply; the
+// division behind the rejection threshold is only reached when the low word
+// of the product falls below the range, about range / 2^32 of the draws.
+//
+// The draw is inline: a loop of draws (the farewell field makes three a
+// pixel) then keeps the state in a register for the whole loop instead of
+// calling out, loading and storing it each time. Included by platform.h.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform_hw.h"
+
+// Seeds the generator from the BIOS time of day (random.cpp).
+void random_seed();
+
+// The generator's state, never 0 once seeded.
+extern uint32_t random_state;
+
+inline uint32_t random_next()
+{
+    uint32_t x = random_state;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    random_state = x;
+    return x;
+}
+
+// A draw uniformly distributed over [0, range); 0 for a range of 0.
+inline uint16_t random_draw(uint16_t range)
+{
+    uint32_t low, high;
+    multiply_wide(random_next(), range, low, high);
+    if (low < range) [[unlikely]] {
+        uint32_t threshold = (0u - range) % range;  // 2^32 mod range
+        while (low < threshold)
+            multiply_wide(random_next(), range, low, high);
+    }
+    uint16_t result = uint16_t(high);
+    platform_trace_draw(range, result);
+    return result;
+}
