@@ -219,11 +219,16 @@ async function measureRaster(s, name) {
   const fits = [];
   const until = Date.now() + 60000;
   let seen = s.seq;
+  let lastNew = Date.now();
   while (fits.length < 7) {
+    // Frames come only when the screen changes: bars that stand perfectly
+    // still send none, and then the frames fitted so far have to do.
+    if (fits.length && Date.now() - lastNew > 3000) break;
     if (Date.now() > until) throw new Error(`${s.label}: ${name} showed no steady bars (${fits.length} frames fitted)`);
     await sleep(30);
     if (!s.frame || s.frame.seq === seen) continue;
     seen = s.frame.seq;
+    lastNew = Date.now();
     const blue = blueLines(s.frame, s.core);
     const fit = fitLines(blue);
     if (!fit || fit.rms > 1.5) { fits.length = 0; continue; }
@@ -338,7 +343,8 @@ ${text}
   on each of the 400 visible scan lines gives the gradient entry shown there;
   a straight-line fit of entry against line number gives entries per line,
   times 5 passes an entry gives passes per line, times 449 lines a frame.
-  Higher is better. Median of seven consecutive frames.
+  Higher is better. Median of seven consecutive frames (of those that came,
+  when the screen stood still).
 - farewell: emulated time from the end of the mode 13h set to the start of
   the mode 03h set, with a key already waiting so that the key wait ends at
   once: the seeding, the 65,535 pixels and one key test. PIT counts turned
