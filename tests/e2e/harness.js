@@ -2,13 +2,15 @@
 // Runs DOS .COM programs headless in DOSBox or DOSBox-X (the `emulators`
 // package, WebAssembly) and reads back what they leave behind.
 //
-// A run is one emulator session whose C: drive holds the program, PROBE.COM
-// and a batch file _RUN.BAT:
+// A session's C: drive holds the programs, PROBE.COM and a batch file
+// _RUN.BAT, one probe before and one after each program:
 //     @echo off
 //     <setup lines, e.g. PROBE M 01 A 17>
-//     PROBE S BEFORE.BIN        machine state just before the program
+//     PROBE S B1.BIN            machine state just before the program
 //     RASTER.COM
-//     PROBE S STATE.BIN         state and exit code just after it
+//     PROBE S A1.BIN            state and exit code just after it
+//     <lines after it, e.g. PROBE U E A 07>
+//     PROBE S B2.BIN            and so on for the next program
 // Files appearing on C: are the only sign of progress the emulator gives, so
 // every wait polls fsTree() under a time-out.
 //
@@ -20,8 +22,10 @@ const zlib = require('zlib');
 const { execFileSync } = require('child_process');
 
 const HERE = __dirname;
-const OUT = path.resolve(HERE, process.env.E2E_OUT || 'out');
-const DOS_BIN = path.resolve(HERE, process.env.DOS_BIN || '../../build');
+// Set in the environment, relative to the current directory; by default
+// out/ here and the build folder at the top of the tree.
+const OUT = process.env.E2E_OUT ? path.resolve(process.env.E2E_OUT) : path.join(HERE, 'out');
+const DOS_BIN = process.env.DOS_BIN ? path.resolve(process.env.DOS_BIN) : path.resolve(HERE, '../../build');
 const CORES = ['dosbox', 'dosboxx'];
 
 // js-dos key codes (GLFW numbering): letters are their upper-case ASCII
@@ -115,6 +119,9 @@ const BASE_CONF = {
 function dosboxConf({ core, mouse = true, cycles, conf = {} }) {
   const sections = JSON.parse(JSON.stringify(BASE_CONF));
   if (cycles) sections.cpu.cycles = cycles;
+  // DOSBox-X unmasks the keyboard line whenever INT 16h is asked for a key,
+  // which a real BIOS does not do and which would hide a masked line.
+  if (core === 'dosboxx') sections.dosbox['unmask keyboard on int 16 read'] = 'false';
   if (!mouse) {
     if (core !== 'dosboxx') throw new HarnessError('only the DOSBox-X core can run without a mouse driver');
     sections.dos = { ...(sections.dos || {}), int33: 'false' };
@@ -371,53 +378,82 @@ async function startSession({
   return new Session(core, ci, `${name} [${core}]`);
 }
 
-// Runs one program between two probes and returns what it left behind:
-//   { exitCode, exitType, state, before, frame, stdout, elapsed }
-// Options:
+// Runs programs one after the other in one session, each between two
+// probes, and returns what each left behind. Options:
 //   core      'dosbox' (default) or 'dosboxx'
-//   com       program: a name in DOS_BIN (e.g. 'RASTER.COM'), a path, or
+//   setup     batch lines before the first run, e.g. ['PROBE M 01 A 17']
+//   runs      [{ com, args, probe, during, after }]:
+//     com     program: a name in DOS_BIN (e.g. 'RASTER.COM'), a path, or
 //             { path, contents }
-//   args      its command line
-//   setup     batch lines before it, e.g. ['PROBE M 01 A 17']
-//   keys      key codes pressed one after the other once the program runs
-//   during    async (session) => ... : drives the running program
-//             (wait for screens, press keys, move the mouse)
+//     args    its command tail
+//     probe   arguments of the probe run just before it; '@' stands for the
+//             state record (S B<n>.BIN), e.g. 'P 02 @ T 0024'; default '@'
+//     during  async (session, n) => ...: drives the running program (wait
+//             for screens, press keys, move the mouse); called once the
+//             probe before it has written its record
+//     after   batch lines after its closing record (A<n>.BIN)
+//   finish    batch lines after the last run
 //   files     more files for C:
 //   mouse     false: no mouse driver (DOSBox-X only)
-//   timeout   ms for the whole run (default 30000)
-//   keepSession  true: return { ..., session } still open; the caller closes
-async function runProgram({
-  core = 'dosbox', com, args = '', setup = [], keys = [], during, files = [], mouse = true,
-  cycles, conf, timeout = 30000, keepSession = false, label,
+//   cycles, conf  see dosboxConf
+//   timeout   ms for the whole session (default 40000)
+//   keepSession  true: the session stays open in result.session
+// Result: { runs: [{ before, state, exitCode, frame }], stdout, elapsed }.
+async function runSequence({
+  core = 'dosbox', setup = [], runs, finish = [], files = [], mouse = true,
+  cycles, conf, timeout = 40000, keepSession = false, label,
 } = {}) {
-  const prog = dosFile(com);
-  const progName = prog.path;
   const t0 = Date.now();
-  const name = label || `${progName}${args ? ` ${args}` : ''}`;
+  const progs = new Map();
+  const batch = ['@echo off', ...setup];
+  runs.forEach((r, i) => {
+    const prog = dosFile(r.com);
+    progs.set(prog.path, prog);
+    const n = i + 1;
+    const probe = (r.probe || '@').replace('@', `S B${n}.BIN`);
+    batch.push(`PROBE ${probe}`, `${prog.path}${r.args ? ` ${r.args}` : ''}`, `PROBE S A${n}.BIN`, ...(r.after || []));
+  });
+  batch.push(...finish);
+  const name = label || runs.map((r) => `${dosFile(r.com).path}${r.args ? ` ${r.args}` : ''}`).join(', ');
   const s = await startSession({
-    core, mouse, cycles, conf, label: name, files: [prog, ...files],
-    batch: ['@echo off', ...setup, 'PROBE S BEFORE.BIN', `${progName}${args ? ` ${args}` : ''}`, 'PROBE S STATE.BIN'],
+    core, mouse, cycles, conf, label: name, files: [...progs.values(), ...files], batch,
   });
   const left = () => Math.max(t0 + timeout - Date.now(), 1);
+  const results = [];
   try {
-    const before = await s.waitState('BEFORE.BIN', { timeout: left() });
-    for (const k of keys) await s.key(k);
-    if (during) await withTimeout(Promise.resolve(during(s)), left(), `${name}: the during() step`);
-    const state = await s.waitState('STATE.BIN', { timeout: left() });
-    const result = {
-      exitCode: state.exitCode, exitType: state.exitType, state, before,
-      frame: s.frame, stdout: s.stdout, elapsed: Date.now() - t0,
-    };
+    for (let i = 0; i < runs.length; i++) {
+      const n = i + 1;
+      const before = await s.waitState(`B${n}.BIN`, { timeout: left() });
+      if (runs[i].during) {
+        await withTimeout(Promise.resolve(runs[i].during(s, n)), left(), `${name}: driving run ${n}`);
+      }
+      const frame = s.frame;
+      const state = await s.waitState(`A${n}.BIN`, { timeout: left() });
+      results.push({ before, state, exitCode: state.exitCode, frame });
+    }
+    const result = { runs: results, stdout: s.stdout, elapsed: Date.now() - t0 };
     if (keepSession) result.session = s;
     return result;
   } catch (e) {
     const png = s.saveFrame(`${name}-${s.core}-${Date.now()}`);
     if (png) e.message += `\nlast frame: ${png}`;
     if (s.stdout.trim()) e.message += `\nconsole output:\n${s.stdout.slice(-800)}`;
+    // the runs that did end, for a caller that can tell more from them
+    e.partial = results;
+    await s.close();
     throw e;
   } finally {
     if (!keepSession) await s.close();
   }
+}
+
+// One program between two probes: runSequence with a single run. Takes
+// the options of runSequence and of one run (com, args, probe, during,
+// after) and returns { exitCode, state, before, frame, stdout, elapsed }.
+async function runProgram(opts = {}) {
+  const { com, args, probe, during, after, ...rest } = opts;
+  const r = await runSequence({ ...rest, runs: [{ com, args, probe, during, after }] });
+  return { ...r.runs[0], stdout: r.stdout, elapsed: r.elapsed, session: r.session };
 }
 
 // ------------------------------------------------------------------ state
@@ -475,6 +511,7 @@ function parseState(data, { partialOk = false } = {}) {
     cursorShape: b.readUInt16LE(17),
     dac0: [b[19], b[20], b[21]],
     picMask: b[22],
+    port60: b[112],
     keyWaiting: b[23] === 1,
     key: b[23] === 1 ? b.readUInt16LE(24) : null,
     keyBuffer,
@@ -666,7 +703,17 @@ function decodeCell(px, font, ink) {
     const code = lookup(font, maskOf(px, c));
     if (code !== undefined && code !== 32) return cellResult(code, c, colours.find((x) => x !== c));
   }
+  // a blank cell over a background that changes from scan line to scan
+  // line (raster bars): every scan line of the cell is of one colour
+  if (isBandedBlank(px)) return { ch: ' ', code: 32, fg: null, bg: px[0] };
   return { ch: UNKNOWN, code: null, fg: null, bg: null };
+}
+
+function isBandedBlank(px) {
+  for (let y = 0; y < 16; y++) {
+    for (let x = 1; x < 9; x++) if (px[y * 9 + x] !== px[y * 9]) return false;
+  }
+  return true;
 }
 
 // ------------------------------------------------------------------ PNG
@@ -713,6 +760,6 @@ function encodePng({ rgb, width, height }) {
 
 module.exports = {
   CORES, KEY, MOUSE, DOS_BIN, OUT, HarnessError,
-  runProgram, startSession, Session, assemble, dosFile,
+  runProgram, runSequence, startSession, Session, assemble, dosFile,
   parseState, loadFont, decodeText, pixel, colourAt, encodePng, sleep, withTimeout,
 };

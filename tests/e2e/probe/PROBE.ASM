@@ -27,6 +27,10 @@
 ;     F           font table: blank screen in attribute 07h with character
 ;                 i in cell i, cursor in the bottom right cell
 ;     W           wait until a keystroke waits (it is left in the buffer)
+;     U           wait until the keyboard controller's last byte is a
+;                 release code (bit 7 set): the key that ended a program
+;                 is up again, so a program reading port 60h next does
+;                 not find it down
 ;     T hhhh      wait hhhh timer ticks (never returns with IRQ0 masked)
 ;     X hh        end at once with exit code hh
 ;     S name      write the state record (layout below) to file name
@@ -73,9 +77,10 @@
 %define H_SCRLEN    106 ; word: screen bytes that follow the header
 %define H_KBSTART   108 ; word: 40:80 buffer start
 %define H_KBEND     110 ; word: 40:82 buffer end
+%define H_PORT60    112 ; byte: in al,60h, the keyboard controller's last byte
 %define H_SIZE      128
 
-        cpu     386
+        cpu     8086                    ; it must run where the programs refuse to
         bits    16
         org     100h
 
@@ -141,6 +146,8 @@ commands:
         dw cmd_font
         db 'W'
         dw cmd_wait_key
+        db 'U'
+        dw cmd_wait_release
         db 'T'
         dw cmd_ticks
         db 'X'
@@ -197,7 +204,10 @@ get_hex:
         ja      .end
         add     al, 10
 .add:
-        shl     dx, 4
+        shl     dx, 1
+        shl     dx, 1
+        shl     dx, 1
+        shl     dx, 1
         or      dl, al
         inc     si
         inc     cx
@@ -419,6 +429,13 @@ cmd_wait_key:
         jz      cmd_wait_key
         ret
 
+cmd_wait_release:
+        sti
+        in      al, 60h
+        test    al, 80h
+        jz      cmd_wait_release
+        ret
+
 cmd_ticks:
         call    get_hex
         mov     bx, ax
@@ -447,7 +464,8 @@ cmd_state:
         mov     cx, H_SIZE / 2
         xor     ax, ax
         rep     stosw
-        mov     dword [header + H_MAGIC], 'PRB1'
+        mov     word [header + H_MAGIC], 'PR'
+        mov     word [header + H_MAGIC + 2], 'B1'
         mov     ax, [exit_ax]
         mov     [header + H_EXIT], ax
 
@@ -475,6 +493,8 @@ cmd_state:
         mov     [header + H_DAC0 + 2], al
         in      al, 21h
         mov     [header + H_PICMASK], al
+        in      al, 60h
+        mov     [header + H_PORT60], al
 
         mov     ah, 01h
         int     16h
@@ -504,8 +524,10 @@ cmd_state:
         mov     [header + H_KBSTART], ax
         mov     ax, [es:82h]
         mov     [header + H_KBEND], ax
-        mov     eax, [es:6Ch]
-        mov     [header + H_TICKS], eax
+        mov     ax, [es:6Ch]
+        mov     [header + H_TICKS], ax
+        mov     ax, [es:6Eh]
+        mov     [header + H_TICKS + 2], ax
         mov     ax, [es:4Eh]
         mov     [header + H_PAGESTART], ax
         mov     ax, [es:4Ch]
@@ -530,9 +552,12 @@ cmd_state:
         mov     bl, [si]
         or      bl, bl
         jz      .vectors_done
-        shl     bx, 2
-        mov     eax, [es:bx]
-        mov     [di], eax
+        shl     bx, 1
+        shl     bx, 1
+        mov     ax, [es:bx]
+        mov     [di], ax
+        mov     ax, [es:bx + 2]
+        mov     [di + 2], ax
         add     di, 4
         inc     si
         jmp     .vector
@@ -624,7 +649,8 @@ garbage_fill:
         sub     cx, di
         rep     stosb
         mov     dx, fill_start
-        shr     dx, 4
+        mov     cl, 4
+        shr     dx, cl
         mov     bp, cs
         add     bp, dx                  ; first paragraph past the stack
         mov     dx, [2]                 ; first paragraph past the block
@@ -638,7 +664,9 @@ garbage_fill:
 .fill:
         mov     es, bp
         add     bp, cx
-        shl     cx, 3                   ; paragraphs to words
+        shl     cx, 1                   ; paragraphs to words
+        shl     cx, 1
+        shl     cx, 1
         xor     di, di
         mov     ah, al
         rep     stosw

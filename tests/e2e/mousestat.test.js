@@ -1,0 +1,80 @@
+'use strict';
+// MOUSESTA.COM: rows 1 and 2, the live position and button rows read from
+// frames, and what Esc leaves behind.
+
+const assert = require('node:assert/strict');
+const h = require('./harness');
+const c = require('./checks');
+
+const { waitRows } = c;
+
+c.coreTest('rows follow the mouse and its buttons; Esc ends it and stays waiting', async (t, core) => {
+  let cursorCell = null;
+  const r = await h.runProgram({
+    core, com: 'MOUSESTA.COM',
+    during: async (s) => {
+      await waitRows(s, [[1, 'Mouse Installed !'], [2, '"ESC" To Exit..']], 'rows 1 and 2');
+      // 79 to 5: the blanks behind the number wipe the old second digit
+      for (const [x, y] of [[79, 24], [5, 12], [40, 7]]) await c.mouseTo(s, x, y);
+      // The mouse cursor stands on cell 40, 7: that cell is no longer the
+      // blank black cell it was.
+      const f = s.frame;
+      cursorCell = h.pixel(f, 40 * 9 + 4, 7 * 16 + 8);
+      const steps = [
+        [h.MOUSE.LEFT, true, 'LEFT'], [h.MOUSE.RIGHT, true, 'LEFT AND RIGHT'],
+        [h.MOUSE.LEFT, false, 'RIGHT'], [h.MOUSE.RIGHT, false, 'NONE'],
+      ];
+      for (const [button, down, label] of steps) {
+        s.mouseButton(button, down);
+        await waitRows(s, [[5, `BUTTONS = ${label}`]], `${button === h.MOUSE.LEFT ? 'left' : 'right'} button ${down ? 'down' : 'up'}`);
+      }
+      // Keys pressed during the run stay in the buffer, Esc behind them.
+      await s.type('AB');
+      await s.key(h.KEY.ESC);
+    },
+  });
+  assert.notDeepEqual(cursorCell, [0, 0, 0], 'the mouse cursor was not shown on cell 40, 7 while the program ran');
+  // Every attribute as cleared: the mouse cursor was hidden at the end.
+  c.expectState(r.state, {
+    exitCode: 0, cursor: [1, 6], key: 0x1E61, screen: c.mouseScreen({ x: 40, y: 7, label: 'NONE' }),
+  });
+  assert.deepEqual(r.state.keyBuffer.map(c.hex4), [0x1E61, 0x3062, 0x011B].map(c.hex4),
+    'keystrokes waiting after the end: expected a, b and Esc');
+  c.expectVectorsKept(r.before, r.state);
+});
+
+c.coreTest('without a mouse driver it says so and still runs until Esc', {
+  skip: (core) => core === 'dosbox' && 'the DOSBox core always has its mouse driver in INT 33h',
+}, async (t, core) => {
+  const r = await h.runProgram({
+    core, com: 'MOUSESTA.COM', mouse: false,
+    during: async (s) => {
+      await waitRows(s, [[1, 'Mouse Driver Not Installed !'], [3, 'X = 0'], [4, 'Y = 0'], [5, 'BUTTONS = NONE']], 'no driver');
+      await s.key(h.KEY.ESC);
+    },
+  });
+  c.expectState(r.state, {
+    exitCode: 0, cursor: [1, 6], key: 0x011B, screen: c.mouseScreen({ driver: false, x: 0, y: 0, label: 'NONE' }),
+  });
+});
+
+c.coreTest('with Esc already down at the start it ends after its first pass', async (t, core) => {
+  const r = await h.runProgram({
+    core, com: 'MOUSESTA.COM',
+    // the probe lets the program start only once Esc is down
+    probe: '@ W',
+    during: async (s) => {
+      s.keyDown(h.KEY.ESC);
+      try {
+        await s.waitState('A1.BIN');
+      } finally {
+        s.keyUp(h.KEY.ESC);
+      }
+    },
+  });
+  // rows 3 to 5 drawn, with the mouse where the reset put it, and no Esc
+  // pressed while it ran
+  c.expectState(r.state, {
+    exitCode: 0, cursor: [1, 6], key: 0x011B, screen: c.mouseScreen({ x: 40, y: 12, label: 'NONE' }),
+  }, 'mousestat started with Esc down');
+});

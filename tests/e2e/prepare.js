@@ -1,0 +1,33 @@
+'use strict';
+// Run once before the test files (ctest runs it as their fixture): checks
+// that the programs are built, assembles the probe and the fixture, and
+// learns each core's text font, so that the test files running in
+// parallel find all of it ready in E2E_OUT.
+
+const fs = require('fs');
+const path = require('path');
+const h = require('./harness');
+
+(async () => {
+  for (const name of ['RASTER.COM', 'MOUSESTA.COM', 'FAREWELL.COM']) {
+    if (!fs.existsSync(path.join(h.DOS_BIN, name))) {
+      throw new Error(`${name} is not in ${h.DOS_BIN}: build the programs first, or set DOS_BIN`);
+    }
+  }
+  try {
+    require.resolve('emulators');
+  } catch {
+    throw new Error('the npm package emulators is missing: run scripts/setup.sh test (npm ci in tests/e2e)');
+  }
+  h.assemble('probe/PROBE.ASM');
+  h.assemble('fixtures/FIXTURE.ASM');
+  const cores = process.env.E2E_CORE ? process.env.E2E_CORE.split(',') : h.CORES;
+  for (const core of cores) {
+    const font = await h.loadFont(core);
+    console.log(`${core}: font of ${new Set(font.glyphs).size} distinct glyphs`);
+  }
+  process.exit(0);
+})().catch((e) => {
+  console.error(`prepare: ${e.message}`);
+  process.exit(1);
+});
