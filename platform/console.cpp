@@ -80,9 +80,7 @@ void console_write(const char* text)
         if (cursor_column(at) >= window_columns)
             at = next_row(at);
         uint8_t room = window_columns - cursor_column(at);
-        uint8_t count = 0;
-        while (count < room && text[count])
-            ++count;
+        uint8_t count = text_length(text, room);
         bios_put_cells(at, text, count, attribute);
         text += count;
         at += count;

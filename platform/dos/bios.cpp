@@ -71,16 +71,26 @@ uint8_t bios_attribute_at_cursor()
 
 void bios_put_cells(uint16_t at, const char* text, uint8_t count, uint8_t attribute)
 {
+    if (!count)
+        return;
     // Text memory of page 0: B000h in the monochrome mode 7, B800h otherwise.
     uint16_t segment = far_read8(bios_data, 0x49) == 7 ? 0xB000 : 0xB800;
     uint16_t offset =
         uint16_t((cursor_row(at) * far_read16(bios_data, 0x4A) + cursor_column(at)) * 2);
-    uint16_t high = uint16_t(attribute << 8);
-    set_fs(segment);
-    for (uint8_t i = 0; i < count; ++i, offset += 2)
-        asm volatile("movw %w0, %%fs:(%1)"
-                     :
-                     : "r"(uint16_t(high | uint8_t(text[i]))), "r"(uint32_t(offset)));
+    // LODSB takes the character into AL beside the attribute in AH, STOSW
+    // stores the cell: two instructions a cell, ES borrowed for STOSW.
+    uint32_t cells = count;
+    uint16_t cell = uint16_t(attribute << 8);
+    asm volatile("pushw %%es\n\t"
+                 "movw %w[segment], %%es\n"
+                 "1:\tlodsb\n\t"
+                 "stosw\n\t"
+                 "loop 1b\n\t"
+                 "popw %%es"
+                 : "+S"(text), "+D"(offset), "+c"(cells), "+a"(cell)
+                 : [segment] "r"(segment),
+                   "m"(*(const char(*)[256])text)
+                 : "memory");
 }
 
 void bios_scroll_up(uint8_t lines, uint8_t columns, uint8_t rows, uint8_t attribute)

@@ -79,3 +79,18 @@ inline void multiply_wide(uint32_t a, uint32_t b, uint32_t& low, uint32_t& high)
 {
     asm("mull %3" : "=a"(low), "=d"(high) : "0"(a), "rm"(b) : "cc");
 }
+
+// The length of text up to its terminating zero, at most limit: one
+// REPNE SCASB (ES = DS).
+inline uint8_t text_length(const char* text, uint8_t limit)
+{
+    if (!limit)
+        return 0;
+    const char* end = text;
+    uint32_t left = limit;
+    bool found;
+    asm("repne scasb"
+        : "+D"(end), "+c"(left), "=@ccz"(found)
+        : "a"(0), "m"(*(const char(*)[256])text));
+    return uint8_t(end - text - found);
+}

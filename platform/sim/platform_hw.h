@@ -29,3 +29,11 @@ inline void multiply_wide(uint32_t a, uint32_t b, uint32_t& low, uint32_t& high)
     low = uint32_t(product);
     high = uint32_t(product >> 32);
 }
+
+inline uint8_t text_length(const char* text, uint8_t limit)
+{
+    uint8_t count = 0;
+    while (count < limit && text[count])
+        ++count;
+    return count;
+}
