@@ -52,104 +52,9 @@ const PASSES_PER_ENTRY = 5;
 
 // ------------------------------------------------------------------ emulator
 
-let emu;
-function emulators() {
-  if (emu) return emu;
-  let entry;
-  try {
-    entry = require.resolve('emulators', { paths: [path.join(ROOT, 'tests', 'e2e')] });
-  } catch {
-    console.error('bench: the npm package "emulators" is missing: run scripts/setup.sh test');
-    process.exit(1);
-  }
-  require(entry);
-  emu = global.emulators;
-  emu.pathPrefix = path.dirname(entry) + '/';
-  globalThis.ImageData ??= class ImageData {
-    constructor(data, width, height) { Object.assign(this, { data, width, height }); }
-  };
-  return emu;
-}
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-function conf(cycles) {
-  return [
-    '[sdl]', 'autolock=false',
-    '[dosbox]', 'machine=vgaonly', 'memsize=16',
-    '[cpu]', 'core=normal', 'cputype=auto', `cycles=fixed ${cycles}`,
-    '[mixer]', 'nosound=true', '[sblaster]', 'sbtype=none', '[speaker]', 'pcspeaker=false',
-    '[autoexec]', 'mount c .', 'c:', '_RUN.BAT', '',
-  ].join('\n');
-}
-
-// A file for C:. Uint8Array.from: a Buffer from readFileSync can be a view
-// into a shared pool, and the emulator would get the whole pool.
-function dosFile(file) {
-  return { path: path.basename(file).toUpperCase(), contents: Uint8Array.from(fs.readFileSync(file)) };
-}
-
-class Session {
-  static async start(core, cycles, files, batch) {
-    const e = emulators();
-    const init = [conf(cycles), ...files.map(dosFile),
-      { path: '_RUN.BAT', contents: Uint8Array.from(Buffer.from(`${batch.join('\r\n')}\r\n`, 'latin1')) }];
-    const start = core === 'dosboxx' ? e.dosboxXNode.bind(e) : e.dosboxNode.bind(e);
-    const s = new Session(await withTimeout(start(init), 60000, 'emulator start-up'));
-    s.label = `${CORE_NAMES[core]}, cycles ${cycles}`;
-    s.core = core;
-    return s;
-  }
-
-  constructor(ci) {
-    this.ci = ci;
-    this.frame = null;
-    this.seq = 0;
-    ci.events().onFrame((rgb) => {
-      if (!rgb) return;
-      this.seq += 1;
-      this.frame = { rgb: Uint8Array.from(rgb), width: ci.width(), height: ci.height(), seq: this.seq };
-    });
-  }
-
-  async files() {
-    const tree = await withTimeout(this.ci.fsTree(), 20000, 'fsTree');
-    const out = new Map();
-    for (const n of tree.nodes || []) if (!n.nodes) out.set(n.name.toUpperCase(), n.size);
-    return out;
-  }
-
-  async waitFile(name, { minSize = 0, timeout = 120000 } = {}) {
-    const until = Date.now() + timeout;
-    for (;;) {
-      const size = (await this.files()).get(name);
-      if (size != null && size >= minSize) {
-        return size ? withTimeout(this.ci.fsReadFile(name), 20000, `reading ${name}`) : new Uint8Array(0);
-      }
-      if (Date.now() > until) throw new Error(`${this.label}: ${name} did not appear within ${timeout} ms`);
-      await sleep(50);
-    }
-  }
-
-  // Holds the key long enough for the program to see it.
-  async key(code = 32) {
-    this.ci.sendKeyEvent(code, true);
-    await sleep(150);
-    this.ci.sendKeyEvent(code, false);
-    await sleep(50);
-  }
-
-  async close() {
-    try { await withTimeout(this.ci.exit(), 10000, 'exit'); } catch { /* left to the process exit */ }
-  }
-}
-
-function withTimeout(promise, ms, what) {
-  let timer;
-  return Promise.race([promise, new Promise((_, reject) => {
-    timer = setTimeout(() => reject(new Error(`timed out after ${ms} ms: ${what}`)), ms);
-  })]).finally(() => clearTimeout(timer));
-}
+// Sessions, files on C: and the PNG writer come from the end-to-end
+// harness; its emulator package is the one the bench runs on.
+const { startSession, sleep, encodePng } = require('../tests/e2e/harness');
 
 // ------------------------------------------------------------------ raster fit
 
@@ -217,7 +122,7 @@ function fitLines(blue) {
 async function measureRaster(s, name) {
   const fits = [];
   const until = Date.now() + 60000;
-  let seen = s.seq;
+  let seen = s.frameCount;
   let lastNew = Date.now();
   while (fits.length < 7) {
     // Frames come only when the screen changes: bars that stand perfectly
@@ -273,6 +178,10 @@ const PROGRAMS = {
   mousestat: ['MOUSESTA.COM', 'MOUSREF.COM'],
 };
 
+// How long a record may take to appear, but for the farewell fields, which
+// take minutes at the lowest speeds.
+const WAIT_MS = 120000;
+
 async function runSetting(core, cycles) {
   const ours = Object.values(PROGRAMS).map(([o]) => path.join(opts.bin, o));
   const refs = Object.values(PROGRAMS).map(([, r]) => path.join(opts.refs, r));
@@ -283,19 +192,22 @@ async function runSetting(core, cycles) {
     'BENCHRUN F FAREWELL.COM F1.BIN', 'BENCHRUN F FAREREF.COM F2.BIN',
     'BENCHRUN M MOUSESTA.COM M1.BIN', 'BENCHRUN M MOUSREF.COM M2.BIN',
   ];
-  const s = await Session.start(core, cycles, [...ours, ...refs, path.join(opts.refs, 'BENCHRUN.COM')], batch);
+  const s = await startSession({
+    core, cycles: `fixed ${cycles}`, batch, label: `${CORE_NAMES[core]}, cycles ${cycles}`,
+    files: [...ours, ...refs, path.join(opts.refs, 'BENCHRUN.COM')],
+  });
   try {
     const raster = [];
     for (const [flag, done, name] of [['R1.FLG', 'R1.BIN', 'RASTER'], ['R2.FLG', 'R2.BIN', 'RASTREF']]) {
-      await s.waitFile(flag);
+      await s.waitFile(flag, { timeout: WAIT_MS });
       raster.push(await measureRaster(s, name));
-      await s.key();
-      await s.waitFile(done, { minSize: 16 });
+      await s.key(32);  // Space
+      await s.waitFile(done, { minSize: 16, timeout: WAIT_MS });
     }
     const farewell = [farewellFrames(await s.waitFile('F1.BIN', { minSize: 16, timeout: 600000 })),
       farewellFrames(await s.waitFile('F2.BIN', { minSize: 16, timeout: 600000 }))];
-    const mouse = [mousePasses(await s.waitFile('M1.BIN', { minSize: 16 })),
-      mousePasses(await s.waitFile('M2.BIN', { minSize: 16 }))];
+    const mouse = [mousePasses(await s.waitFile('M1.BIN', { minSize: 16, timeout: WAIT_MS })),
+      mousePasses(await s.waitFile('M2.BIN', { minSize: 16, timeout: WAIT_MS }))];
     return { core, cycles, raster, farewell, mouse };
   } finally {
     await s.close();
@@ -417,9 +329,6 @@ function rasterPicture(results) {
   });
   return encodePng({ rgb: img, width, height });
 }
-
-// The PNG writer of the end-to-end harness: plain RGB through zlib.
-const { encodePng } = require('../tests/e2e/harness');
 
 // ------------------------------------------------------------------ main
 
