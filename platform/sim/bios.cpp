@@ -106,11 +106,11 @@ void bios_scroll_up(uint8_t lines, uint8_t columns, uint8_t rows, uint8_t attrib
         }
 }
 
+// The buffer is read after the op's events, so that a key set to arrive at
+// the op is seen by it; the entry goes into the trace with what was seen.
 bool bios_key_waiting()
 {
-    sim::Machine& m = sim::current();
-    // The op's events first, so that a key set to arrive at it is seen.
-    m.step(Kind::Query);
+    sim::Machine& m = query();
     bool waiting = !m.keyboard.buffer.empty();
     m.note(Kind::KeyWaiting, 0, waiting);
     return waiting;
@@ -118,12 +118,12 @@ bool bios_key_waiting()
 
 void bios_key_take()
 {
-    sim::Machine& m = sim::current();
+    sim::Machine& m = query();
     if (m.keyboard.buffer.empty())
         sim::end_run(-1, "a key was read from an empty buffer: the BIOS would wait for ever");
     uint16_t code = m.keyboard.buffer.front();
     m.keyboard.buffer.pop_front();
-    m.step(Kind::KeyTake, 0, code);
+    m.note(Kind::KeyTake, 0, code);
 }
 
 bool bios_break_marked()
