@@ -37,16 +37,24 @@ while (($#)); do
     esac
     shift
 done
-if [ -n "$mode" ]; then
-    [ -z "$program" ] && [ -z "$shot" ] || usage
-    scripts/setup.sh test >&2
+# Builds the named DOS programs into build/. A build folder set up by the
+# tests keeps its settings; a new one needs no test framework.
+build_dos() {
     [ -f build/CMakeCache.txt ] || cmake -S . -B build -DDOSPACK_TESTS=OFF >/dev/null
-    cmake --build build -j"$(nproc)" >/dev/null
-    case $mode in
-        web) exec node web/serve.js --port "$port" ;;
-        bench) exec bench/bench.sh ;;
-    esac
-fi
+    cmake --build build -j"$(nproc)" --target "${@/%/_dos}" >/dev/null
+}
+
+case $mode in
+    web)
+        [ -z "$program" ] && [ -z "$shot" ] || usage
+        scripts/setup.sh web >&2
+        build_dos raster mousestat farewell
+        exec node web/serve.js --port "$port" ;;
+    bench)
+        [ -z "$program" ] && [ -z "$shot" ] || usage
+        scripts/setup.sh test >&2
+        exec bench/bench.sh ;;  # builds what it measures
+esac
 [ -n "$program" ] || usage
 
 case $program in
@@ -60,10 +68,7 @@ if [ -n "$shot" ]; then
 else
     scripts/setup.sh run >&2
 fi
-# A build folder set up by the tests keeps its settings; a new one needs no
-# test framework.
-[ -f build/CMakeCache.txt ] || cmake -S . -B build -DDOSPACK_TESTS=OFF >/dev/null
-cmake --build build -j"$(nproc)" --target "${program}_dos" >/dev/null
+build_dos "$program"
 
 if [ -n "$shot" ]; then
     exec node tests/e2e/shot.js "build/$com" "$shot" "$after" "$cycles"
