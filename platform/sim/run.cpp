@@ -86,6 +86,7 @@ template <class IO, class R> void fields(IO& io, R& r)
     io.put_or_get(r.video.rows);
     io.put_or_get(r.video.cursor_column);
     io.put_or_get(r.video.cursor_row);
+    io.put_or_get(r.video.page);
     io.put_or_get(r.video.text);
     io.put_or_get(r.video.frame);
     io.put_or_get(r.dac0);
