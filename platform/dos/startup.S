@@ -71,14 +71,14 @@ _start:
 .Lmemory_message:
         .ascii  "Not enough memory\r\n$"
 
-# Every call into the BIOS, DOS or a driver comes through here, with the
-# interrupt's vector address (number * 4) in bits 16-31 of EAX and AX BX
-# CX DX as the function takes them. bios_int hands back AX and FLAGS as
-# the handler left them, bios_int_answers AX BX CX DX and FLAGS; all else
-# comes back as it was, whatever the handler changes: EBP (the compiled
-# code keeps pointers in it), ESI and EDI whole, DS and ES, and ESP with
-# its upper half clear. The handler is entered as INT enters it: FLAGS
-# pushed, interrupts off, a far call through the vector.
+# Every call the compiled code makes into the BIOS, DOS or a driver comes
+# through here, with the interrupt's vector address (number * 4) in bits
+# 16-31 of EAX and AX BX CX DX as the function takes them. bios_int hands
+# back AX and FLAGS as the handler left them, bios_int_answers AX BX CX DX
+# and FLAGS; all else comes back as it was, whatever the handler changes:
+# EBP (the compiled code keeps pointers in it), ESI and EDI whole, DS and
+# ES, and ESP with its upper half clear. The handler is entered as INT
+# enters it: FLAGS pushed, interrupts off, a far call through the vector.
         .section .text.bios_int, "ax", @progbits
         .globl  bios_int
 bios_int:
