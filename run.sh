@@ -12,6 +12,8 @@
 #   ./run.sh --bench
 #       runs the benchmarks against the assembly yardsticks and writes
 #       bench/RESULTS.md.
+#   ./run.sh --dist
+#       writes dist/: the release archive, a floppy image and player bundles.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -20,6 +22,7 @@ usage() {
 usage: ./run.sh raster|mousestat|farewell [--cycles N] [--shot FILE.png [--after SECONDS]]
        ./run.sh --web [--port N]
        ./run.sh --bench
+       ./run.sh --dist
 USAGE
     exit 2
 }
@@ -27,7 +30,7 @@ USAGE
 program="" cycles=3000 shot="" after=3 mode="" port=8080
 while (($#)); do
     case $1 in
-        --web|--bench) [ -z "$mode" ] || usage; mode=${1#--} ;;
+        --web|--bench|--dist) [ -z "$mode" ] || usage; mode=${1#--} ;;
         --port) [ $# -ge 2 ] && [[ $2 =~ ^[0-9]+$ ]] && (($2 > 0 && $2 < 65536)) || usage; port=$2; shift ;;
         raster|mousestat|farewell) [ -z "$program" ] || usage; program=$1 ;;
         --cycles) [ $# -ge 2 ] && [[ $2 =~ ^[0-9]+$ ]] && (($2 > 0)) || usage; cycles=$2; shift ;;
@@ -54,6 +57,11 @@ case $mode in
         [ -z "$program" ] && [ -z "$shot" ] || usage
         scripts/setup.sh test >&2
         exec bench/bench.sh ;;  # builds what it measures
+    dist)
+        [ -z "$program" ] && [ -z "$shot" ] || usage
+        scripts/setup.sh dist >&2
+        build_dos raster mousestat farewell
+        exec scripts/dist.sh ;;
 esac
 [ -n "$program" ] || usage
 
