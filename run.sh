@@ -79,30 +79,14 @@ fi
 build_dos "$program"
 
 if [ -n "$shot" ]; then
-    exec node tests/e2e/shot.js "build/$com" "$shot" "$after" "$cycles"
+    exec node emulator/shot.js "build/$com" "$shot" "$after" "$cycles"
 fi
 
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cp "build/$com" "$dir/"
-cat > "$dir/dosbox.conf" <<CONF
-[sdl]
-autolock=false
-[dosbox]
-machine=vgaonly
-[cpu]
-core=normal
-cycles=fixed $cycles
-[mixer]
-nosound=true
-[sblaster]
-sbtype=none
-[speaker]
-pcspeaker=false
-[autoexec]
-mount c "$dir"
-c:
-$com
-exit
-CONF
-dosbox -conf "$dir/dosbox.conf" -noconsole >/dev/null 2>&1
+# The pack's one dosbox configuration, at this speed; its autoexec runs
+# _RUN.BAT on C:, the folder dosbox starts in, and exit closes the window.
+sed -e "s/^cycles=.*/cycles=fixed $cycles/" emulator/dosbox.conf > "$dir/dosbox.conf"
+printf '@echo off\r\n%s\r\nexit\r\n' "$com" > "$dir/_RUN.BAT"
+(cd "$dir" && dosbox -conf dosbox.conf -noconsole >/dev/null 2>&1)

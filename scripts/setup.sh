@@ -44,7 +44,7 @@ fi
 # The npm packages of the headless runs, the page and their tests, pinned
 # by the locks.
 if ((want_test || want_run || want_web)); then
-    for dir in tests/e2e web; do
+    for dir in emulator tests/web; do
         if [ -f "$dir/package-lock.json" ] && [ ! -d "$dir/node_modules" ]; then
             (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
         fi
