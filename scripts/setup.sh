@@ -7,9 +7,10 @@
 #
 #   build   the compiler and CMake: what building the .COM files takes
 #   run     build, and dosbox for the window run
-#   shot    build, Node and the emulator package (run.sh --shot)
+#   shot    build, Node, the emulator package and nasm for the screen
+#           probe that runs beside the program (run.sh --shot)
 #   web     build, Node and the page's packages (run.sh --web)
-#   bench   shot, and nasm for the assembly yardsticks (run.sh --bench)
+#   bench   shot's (nasm also builds the assembly yardsticks; run.sh --bench)
 #   test    everything the tests use: GoogleTest, nasm, chromium, Node and
 #           the npm packages of the emulator and the page
 #
@@ -37,7 +38,7 @@ for part in "${@:-build}"; do
     case $part in
         build) ;;
         run) want_dosbox=1 ;;
-        shot) want_node=1; npm_dirs+=("${emulator_npm[@]}") ;;
+        shot) want_node=1; packages+=(nasm); npm_dirs+=("${emulator_npm[@]}") ;;
         web) want_node=1; npm_dirs+=("${page_npm[@]}") ;;
         bench) want_node=1; packages+=(nasm); npm_dirs+=("${emulator_npm[@]}") ;;
         test)
@@ -48,6 +49,7 @@ for part in "${@:-build}"; do
     esac
 done
 
+apt_updated=0
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
 apt_install() {
@@ -59,7 +61,10 @@ apt_install() {
         exit 1
     fi
     export DEBIAN_FRONTEND=noninteractive
-    step "updating the package lists" apt-get update -q
+    if ((!apt_updated)); then
+        step "updating the package lists" apt-get update -q
+        apt_updated=1
+    fi
     step "installing Debian packages: ${missing[*]}" \
         apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
@@ -78,18 +83,22 @@ node_arch() {
     esac
 }
 
-# Leaves a node of version $node_min or later to be found first on PATH
-# after use_project_node.
-ensure_node() {
-    local own=$project_node_bin/node sys arch major
+# True when the node first on PATH after use_project_node is one to use:
+# the pinned one in .node/, or one of the machine's of $node_min or later.
+node_ready() {
+    local own=$project_node_bin/node sys major
     if [ -x "$own" ]; then
         [ "$("$own" --version 2>/dev/null)" = "v$node_version" ] && return 0
         rm -rf .node    # another version than the one pinned here
     fi
     sys=$(command -v node || true)
     major=$([ -n "$sys" ] && node_major "$sys" || true)
-    [ -n "$major" ] && ((major >= node_min)) && return 0
+    [ -n "$major" ] && ((major >= node_min))
+}
 
+# Installs the pinned Node into .node/.
+install_node() {
+    local own=$project_node_bin/node arch
     arch=$(node_arch) || {
         echo "$me: no Node build for this machine's architecture; install Node $node_min or later and run this again" >&2
         exit 1
@@ -112,23 +121,33 @@ ensure_npm() {
     apt_install nodejs npm
 }
 
-# Installs a folder's npm packages from its lock, again when the lock has
-# changed since.
+# A folder's npm packages are installed from its lock, and again when the
+# lock has changed since: the stamp keeps the lock's sum.
+lock_sum() { sha256sum <"$1/package-lock.json"; }
+npm_stale() {
+    [ -f "$1/package-lock.json" ] || return 1
+    [ "$(cat "$1/node_modules/.installed-lock" 2>/dev/null)" != "$(lock_sum "$1")" ]
+}
 npm_install() {
-    local dir=$1 stamp=$1/node_modules/.installed-lock sum
-    [ -f "$dir/package-lock.json" ] || return 0
-    sum=$(sha256sum <"$dir/package-lock.json")
-    [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$sum" ] && return 0
+    npm_stale "$1" || return 0
     ensure_npm
-    step "installing the npm packages of $dir" \
-        npm ci --prefix "$dir" --no-audit --no-fund --loglevel=error
-    echo "$sum" >"$stamp"
+    step "installing the npm packages of $1" \
+        npm ci --prefix "$1" --no-audit --no-fund --loglevel=error
+    mkdir -p "$1/node_modules"
+    lock_sum "$1" >"$1/node_modules/.installed-lock"
 }
 
 ((want_dosbox)) && ! command -v dosbox >/dev/null && packages+=(dosbox)
+# Debian's Node and npm, only to fetch the pinned Node with, or for npm.
+node_ok=1 npm_wanted=0
+if ((want_node)); then
+    node_ready || node_ok=0 npm_wanted=1
+    for dir in "${npm_dirs[@]}"; do npm_stale "$dir" && npm_wanted=1; done
+    ((npm_wanted)) && ! command -v npm >/dev/null && packages+=(nodejs npm)
+fi
 apt_install "${packages[@]}"
 if ((want_node)); then
-    ensure_node
+    ((node_ok)) || install_node
     use_project_node
     for dir in "${npm_dirs[@]}"; do npm_install "$dir"; done
 fi
