@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs one program of the pack, or the page, or the
-# benchmarks. ./run.sh --help tells the options. Each use installs first
+# benchmarks, or makes the release files. ./run.sh --help tells the options. Each use installs first
 # what it needs, and only that (scripts/setup.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -13,6 +13,7 @@ usage: ./run.sh PROGRAM [--cycles N]
        ./run.sh PROGRAM --shot FILE.png [--after SECONDS] [--cycles N]
        ./run.sh --web [--port N]
        ./run.sh --bench [--update]
+       ./run.sh --dist
 
 PROGRAM is raster, mousestat or farewell.
 
@@ -32,6 +33,8 @@ PROGRAM is raster, mousestat or farewell.
                      the results go to build/bench/
   --update           with --bench: write them to bench/RESULTS.md and
                      bench/raster-lines.png instead
+  --dist             write the release files into dist/: the zip, a floppy
+                     image and a player bundle per program
   -h, --help         show this help
 USAGE
 }
@@ -90,6 +93,7 @@ while (($#)); do
             port=$((10#$value)) ;;
         --web) set_mode web ;;
         --bench) set_mode bench ;;
+        --dist) set_mode dist ;;
         --update) update=1 ;;
         -*) fail_usage "unknown option $arg" ;;
         *)
@@ -205,6 +209,12 @@ run_bench() {
     fi
     mkdir -p build/bench
     exec bench/bench.sh --out build/bench
+}
+
+run_dist() {
+    scripts/setup.sh dist
+    step "building the programs" build_dos "${programs[@]}"
+    exec scripts/dist.sh
 }
 
 "run_$mode"

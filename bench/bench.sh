@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Benchmarks the pack's programs against the hand-written assembly
-# yardsticks in bench/*.asm, in emulated time, and writes bench/RESULTS.md
-# and bench/raster-lines.png.
+# yardsticks in bench/*.asm (the hot loops) and bench/whole/*.asm (each
+# program whole, platform included), in emulated time and in bytes, and
+# writes bench/RESULTS.md and bench/raster-lines.png.
 #
-#   bench/bench.sh [--cycles 3000,10000,30000] [--cores dosboxx,dosbox]
+#   bench/bench.sh [--cycles 3000,10000,30000] [--cores dosboxx,dosbox] [--out DIR]
+#
+# --out DIR writes the results there instead (./run.sh --bench: build/bench/).
 #
 # Needs what `scripts/setup.sh test` installs (nasm, node, the npm package
 # "emulators" in tests/e2e). Builds the programs into build/ when needed.
@@ -23,6 +26,13 @@ mkdir -p "$refs"
 for src in bench/*.asm; do
     name=$(basename "$src" .asm)
     nasm -f bin -o "$refs/${name^^}.COM" "$src"
+done
+
+# The whole programs written by hand, platform included: RASTWH.COM and so on.
+for src in bench/whole/*.asm; do
+    name=$(basename "$src" .asm)
+    short=${name:0:4}
+    nasm -f bin -i bench/whole/ -o "$refs/${short^^}WH.COM" "$src"
 done
 
 exec node bench/bench.js --bin build --refs "$refs" "$@"

@@ -11,8 +11,9 @@
 #           probe that runs beside the program (run.sh --shot)
 #   web     build, Node and the page's packages (run.sh --web)
 #   bench   shot's (nasm also builds the assembly yardsticks; run.sh --bench)
-#   test    everything the tests use: GoogleTest, nasm, chromium, Node and
-#           the npm packages of the emulator and the page
+#   dist    build, zip, mtools and git for the release files (run.sh --dist)
+#   test    everything the tests use: GoogleTest, nasm, chromium, Node,
+#           the npm packages of the emulator and the page, and dist's tools
 #
 # Node: a node on PATH of version $node_min or later is used as it is.
 # Otherwise Debian's nodejs and npm are installed only to fetch Node's own
@@ -41,11 +42,13 @@ for part in "${@:-build}"; do
         shot) want_node=1; packages+=(nasm); npm_dirs+=("${emulator_npm[@]}") ;;
         web) want_node=1; npm_dirs+=("${page_npm[@]}") ;;
         bench) want_node=1; packages+=(nasm); npm_dirs+=("${emulator_npm[@]}") ;;
+        # git: the files carry the commit's time.
+        dist) packages+=(zip mtools git) ;;
         test)
             want_node=1
-            packages+=(libgtest-dev nasm chromium)
+            packages+=(libgtest-dev nasm chromium zip mtools git)
             npm_dirs+=("${emulator_npm[@]}" "${page_npm[@]}") ;;
-        *) echo "$me: unknown part '$part' (build, run, shot, web, bench, test)" >&2; exit 2 ;;
+        *) echo "$me: unknown part '$part' (build, run, shot, web, bench, dist, test)" >&2; exit 2 ;;
     esac
 done
 

@@ -23,6 +23,7 @@ stub() {    # stub PATH [BODY]: records "NAME ARGS" in $calls, then runs BODY
 }
 stub "$tree/scripts/setup.sh"
 stub "$tree/bench/bench.sh"
+stub "$tree/scripts/dist.sh"
 stub "$stubs/cmake" '[ "${STUB_CMAKE:-}" != fail ] || { echo "no compiler here" >&2; exit 1; }'
 stub "$stubs/node"
 # STUB_DOSBOX: ok (keeps its configuration), fail (gives up with status 1),
@@ -120,5 +121,7 @@ check "--web: the page's setup, all programs, the port" 0 '' '.' \
     '^setup\.sh web\ncmake [^\n]*--target raster_dos mousestat_dos farewell_dos\nnode web/serve\.js --port 9000$' -- --web --port 9000
 check "--bench leaves its results in build/" 0 '' '.' '^setup\.sh bench\nbench\.sh --out build/bench$' -- --bench
 check "--bench --update writes the committed results" 0 '' '.' '^setup\.sh bench\nbench\.sh $' -- --bench --update
+check "--dist: its own setup, all programs" 0 '' '.' \
+    '^setup\.sh dist\ncmake [^\n]*--target raster_dos mousestat_dos farewell_dos\ndist\.sh $' -- --dist
 
 ((failures == 0)) || { echo "$failures failed"; exit 1; }

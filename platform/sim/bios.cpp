@@ -5,10 +5,9 @@
 
 #include "machine.h"
 #include "platform_hw.h"
+#include "sim_internal.h"
 
 namespace sim {
-[[noreturn]] void end_run(int exit_code, const std::string& failure);
-
 uint8_t hw_port_read(uint16_t port) { return current().port_in(port); }
 void hw_port_write(uint16_t port, uint8_t value) { current().port_out(port, value); }
 void hw_frame_buffer_store(uint16_t offset, uint8_t value) { current().store(offset, value); }
