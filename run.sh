@@ -8,14 +8,14 @@ me=run.sh
 . scripts/lib.sh
 
 usage() {
-    cat <<'USAGE'
+    cat <<USAGE
 usage: ./run.sh PROGRAM [--cycles N]
        ./run.sh PROGRAM --shot FILE.png [--after SECONDS] [--cycles N]
        ./run.sh --web [--port N]
        ./run.sh --bench [--update]
        ./run.sh --dist
 
-PROGRAM is raster, mousestat or farewell.
+PROGRAM is one of: ${programs[*]} (the catalogue, programs.tsv).
 
   PROGRAM            build it and run it in a dosbox window (needs a
                      display); the window stays open on what the program
@@ -45,14 +45,24 @@ fail_usage() {
     exit 2
 }
 
-# The programs of the pack and the name of each one's .COM file.
-programs=(raster mousestat farewell)
+# The programs of the pack and their .COM files, from the catalogue.
+programs=() coms=()
+while IFS=$'\t' read -r name dos _; do
+    [[ -z $name || $name == '#'* ]] && continue
+    programs+=("$name") coms+=("$dos")
+done <programs.tsv
 is_program() {
     local p
     for p in "${programs[@]}"; do [ "$p" = "$1" ] && return 0; done
     return 1
 }
-com_file() { local n=${1:0:8}; echo "${n^^}.COM"; }
+com_file() {
+    local i
+    for i in "${!programs[@]}"; do
+        if [ "${programs[$i]}" = "$1" ]; then echo "${coms[$i]}"; return; fi
+    done
+    return 1
+}
 
 # ------------------------------------------------------------ arguments
 mode=window program="" cycles=3000 shot="" after=3 port=8080 update=0
@@ -129,30 +139,14 @@ build_dos() {
     cmake --build build -j"$(nproc)" --target "${targets[@]}"
 }
 
-# The dosbox settings of the window run: the program's folder as C:, the
-# program started from the autoexec. No exit after it: the window stays on
-# what the program left, at the prompt, until the user closes it.
-dosbox_conf() {
-    local dir=$1 com=$2
-    cat <<CONF
-[sdl]
-autolock=false
-[dosbox]
-machine=vgaonly
-[cpu]
-core=normal
-cycles=fixed $cycles
-[mixer]
-nosound=true
-[sblaster]
-sbtype=none
-[speaker]
-pcspeaker=false
-[autoexec]
-mount c "$dir"
-c:
-$com
-CONF
+# The window run's dosbox settings: the pack's one configuration at this
+# speed. Its autoexec runs _RUN.BAT on C:, the folder dosbox starts in; no
+# exit after the program, so the window stays on what the program left, at
+# the prompt, until the user closes it.
+write_dosbox_files() {
+    local conf=$1 c=$2 com=$3
+    sed -e "s/^cycles=.*/cycles=fixed $cycles/" emulator/dosbox.conf >"$conf"
+    printf '@echo off\r\n%s\r\n' "$com" >"$c/_RUN.BAT"
 }
 
 run_window() {
@@ -170,13 +164,14 @@ run_window() {
 
     dir=$(mktemp -d)    # global: the trap runs after this returns
     trap 'rm -rf "$dir"' EXIT
-    cp "build/$com" "$dir/"
-    dosbox_conf "$dir" "$com" >"$dir/dosbox.conf"
+    mkdir "$dir/c"     # drive C:
+    cp "build/$com" "$dir/c/"
+    write_dosbox_files "$dir/dosbox.conf" "$dir/c" "$com"
     log=$dir/dosbox.log
     echo "$me: starting dosbox (close its window to end)" >&2
     # SDL's text-terminal fallbacks would hide a window that cannot open:
     # ask for X (directly or through XWayland) so that this fails plainly.
-    SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-x11} dosbox -conf "$dir/dosbox.conf" -noconsole >"$log" 2>&1 || rc=$?
+    (cd "$dir/c" && SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-x11} dosbox -conf ../dosbox.conf -noconsole) >"$log" 2>&1 || rc=$?
     # dosbox exits with 0 even when it gives up ("Exit to error: ...").
     if ((rc != 0)) || grep -q '^Exit to error' "$log"; then
         echo "$me: dosbox failed (exit $rc); its output:" >&2
@@ -190,7 +185,7 @@ run_shot() {
     use_project_node
     step "building $program" build_dos "$program"
     echo "$me: starting the emulator for $shot (after ${after}s)" >&2
-    exec node tests/e2e/shot.js "build/$(com_file "$program")" "$shot" "$after" "$cycles"
+    exec node emulator/shot.js "build/$(com_file "$program")" "$shot" "$after" "$cycles"
 }
 
 run_web() {

@@ -56,9 +56,9 @@ const PASSES_PER_ENTRY = 5;
 
 // ------------------------------------------------------------------ emulator
 
-// Sessions, files on C: and the PNG writer come from the end-to-end
-// harness; its emulator package is the one the bench runs on.
-const { startSession, sleep, encodePng } = require('../tests/e2e/harness');
+// Sessions, files on C: and the PNG writer come from the emulator layer;
+// its emulator package is the one the bench runs on.
+const { startSession, sleep, encodePng } = require('../emulator');
 const { programParts } = require('./parts');
 
 // ------------------------------------------------------------------ raster fit
@@ -202,7 +202,7 @@ async function runSetting(core, cycles) {
     'BENCHRUN M MOUSWH.COM M3.BIN',
   ];
   const s = await startSession({
-    core, cycles: `fixed ${cycles}`, batch, label: `${CORE_NAMES[core]}, cycles ${cycles}`,
+    core, cycles, batch, label: `${CORE_NAMES[core]}, cycles ${cycles}`,
     files: [...ours, ...refs, path.join(opts.refs, WHOLE.mousestat), path.join(opts.refs, 'BENCHRUN.COM')],
   });
   try {

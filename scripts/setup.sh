@@ -9,11 +9,13 @@
 #   run     build, and dosbox for the window run
 #   shot    build, Node, the emulator package and nasm for the screen
 #           probe that runs beside the program (run.sh --shot)
-#   web     build, Node and the page's packages (run.sh --web)
+#   web     build, Node and the emulator package the page plays in
+#           (run.sh --web)
 #   bench   shot's (nasm also builds the assembly yardsticks; run.sh --bench)
 #   dist    build, zip, mtools and git for the release files (run.sh --dist)
 #   test    everything the tests use: GoogleTest, nasm, chromium, Node,
-#           the npm packages of the emulator and the page, and dist's tools
+#           the emulator package, the browser tests' playwright-core, and
+#           dist's tools
 #
 # Node: a node on PATH of version $node_min or later is used as it is.
 # Otherwise Debian's nodejs and npm are installed only to fetch Node's own
@@ -28,9 +30,10 @@ node_version=22.24.0    # the Node installed into .node/ (an LTS line)
 node_min=20             # the oldest Node the tests and tools run on
 
 # The folders whose npm packages (pinned by their package-lock.json) each
-# use needs.
-emulator_npm=(tests/e2e)
-page_npm=(web)
+# use needs: the emulator layer (headless runs and the page) and the
+# browser tests.
+emulator_npm=(emulator)
+browser_npm=(tests/web)
 
 want_node=0 want_dosbox=0
 packages=(cmake make g++ g++-multilib binutils)
@@ -40,14 +43,14 @@ for part in "${@:-build}"; do
         build) ;;
         run) want_dosbox=1 ;;
         shot) want_node=1; packages+=(nasm); npm_dirs+=("${emulator_npm[@]}") ;;
-        web) want_node=1; npm_dirs+=("${page_npm[@]}") ;;
+        web) want_node=1; npm_dirs+=("${emulator_npm[@]}") ;;
         bench) want_node=1; packages+=(nasm); npm_dirs+=("${emulator_npm[@]}") ;;
         # git: the files carry the commit's time.
         dist) packages+=(zip mtools git) ;;
         test)
             want_node=1
             packages+=(libgtest-dev nasm chromium zip mtools git)
-            npm_dirs+=("${emulator_npm[@]}" "${page_npm[@]}") ;;
+            npm_dirs+=("${emulator_npm[@]}" "${browser_npm[@]}") ;;
         *) echo "$me: unknown part '$part' (build, run, shot, web, bench, dist, test)" >&2; exit 2 ;;
     esac
 done

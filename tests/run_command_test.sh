@@ -11,9 +11,11 @@ run_sh=${1:-$top/run.sh}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 tree=$scratch/tree stubs=$scratch/bin calls=$scratch/calls
-mkdir -p "$tree/scripts" "$tree/build" "$tree/bench" "$stubs"
+mkdir -p "$tree/scripts" "$tree/build" "$tree/bench" "$tree/emulator" "$stubs"
 cp "$run_sh" "$tree/run.sh"
 cp "$top/scripts/lib.sh" "$tree/scripts/"
+cp "$top/programs.tsv" "$tree/"
+cp "$top/emulator/dosbox.conf" "$tree/emulator/"
 for com in RASTER MOUSESTA FAREWELL; do echo "$com" >"$tree/build/$com.COM"; done
 touch "$tree/build/CMakeCache.txt"
 
@@ -30,6 +32,7 @@ stub "$stubs/node"
 # error (gives up with status 0, as dosbox does).
 stub "$stubs/dosbox" '
 cp "$2" "'"$scratch"'/dosbox.conf"
+cp _RUN.BAT "'"$scratch"'/run.bat"
 echo "SDL_VIDEODRIVER=$SDL_VIDEODRIVER" >>"'"$calls"'"
 echo "DOSBox version 0.74-3"
 case ${STUB_DOSBOX:-ok} in
@@ -49,7 +52,7 @@ check() {
     while [ "$1" != -- ]; do env+=("$1"); shift; done
     shift
     : >"$calls"
-    rm -f "$scratch/dosbox.conf"
+    rm -f "$scratch/dosbox.conf" "$scratch/run.bat"
     env DISPLAY=:0 "${env[@]}" PATH="$stubs:$PATH" "$tree/run.sh" "$@" \
         >"$scratch/out" 2>"$scratch/err" </dev/null
     status=$?
@@ -101,11 +104,14 @@ check "a Wayland display is a display" 0 '' '.' '^setup\.sh run\n' DISPLAY= WAYL
 check "sets up only the window run, builds one program, starts dosbox on X" 0 '' \
     'building farewell.*starting dosbox' \
     '^setup\.sh run\ncmake --build build [^\n]*--target farewell_dos\ndosbox -conf [^\n]*\nSDL_VIDEODRIVER=x11$' -- farewell --cycles=5000
-conf=$(cat "$scratch/dosbox.conf" 2>/dev/null)
-case $conf in
-    *"cycles=fixed 5000"*FAREWELL.COM) [[ $conf == *exit* ]] && { echo "not ok - the autoexec ends dosbox after the program"; failures=$((failures + 1)); } || echo "ok - the autoexec starts FAREWELL.COM at 5000 cycles and leaves dosbox open" ;;
-    *) echo "not ok - the dosbox configuration:"; sed 's/^/  | /' <<<"$conf"; failures=$((failures + 1)) ;;
-esac
+# The speed set in the pack's configuration, and no exit after the program.
+batch=$(tr -d '\r' <"$scratch/run.bat" 2>/dev/null)
+if grep -qx 'cycles=fixed 5000' "$scratch/dosbox.conf" 2>/dev/null && [ "$batch" = $'@echo off\nFAREWELL.COM' ]; then
+    echo "ok - dosbox runs FAREWELL.COM at 5000 cycles and stays open after it"
+else
+    echo "not ok - the dosbox files:"
+    sed 's/^/  | /' "$scratch/dosbox.conf" <<<"$batch" -; failures=$((failures + 1))
+fi
 check "dosbox failing: its message, a failure status" 1 '' \
     'dosbox failed \(exit 1\).*Exit to error: Cannot open window' '.' STUB_DOSBOX=fail -- raster
 check "dosbox giving up with status 0 is a failure too" 1 '' \
@@ -115,7 +121,7 @@ check "a failing build stops before dosbox, with the build's output" 1 '' \
 
 echo "# the other uses: each sets up only what it uses"
 check "--shot: the emulator's setup, no display needed" 0 '' 'starting the emulator' \
-    '^setup\.sh shot\ncmake [^\n]*--target mousestat_dos\nnode tests/e2e/shot\.js build/MOUSESTA\.COM out/m\.PNG 1\.5 3000$' \
+    '^setup\.sh shot\ncmake [^\n]*--target mousestat_dos\nnode emulator/shot\.js build/MOUSESTA\.COM out/m\.PNG 1\.5 3000$' \
     DISPLAY= -- mousestat --shot out/m.PNG --after 1.5
 check "--web: the page's setup, all programs, the port" 0 '' '.' \
     '^setup\.sh web\ncmake [^\n]*--target raster_dos mousestat_dos farewell_dos\nnode web/serve\.js --port 9000$' -- --web --port 9000

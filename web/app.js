@@ -7,47 +7,11 @@
 // or failed; window.dospack holds the details (program, exit code, time of
 // the first frame).
 (() => {
-  const PROGRAMS = {
-    raster: {
-      file: 'RASTER.COM',
-      about: 'raster writes a title screen and animates bands of blue behind it by rewriting ' +
-        'VGA colour 0 all through every frame. Any key ends it.',
-    },
-    mousestat: {
-      file: 'MOUSESTA.COM',
-      about: 'mousestat says whether a mouse driver answered, then shows the mouse position in ' +
-        'text cells and the buttons held down, live. Esc ends it.',
-    },
-    farewell: {
-      file: 'FAREWELL.COM',
-      about: 'farewell scatters 65,535 pixels of random colour over the 320 × 200, 256-colour ' +
-        'screen. Any key brings back text mode and a closing line, and ends it.',
-    },
-  };
+  // The programs ({ name: { file, about } }, in the picker's order) and the
+  // dosbox configuration come from pack.js, which the page's build makes.
+  const { programs: PROGRAMS, dosboxConf: DOSBOX_CONF } = window.DOSPACK;
+  const FIRST = Object.keys(PROGRAMS)[0];
 
-  // machine=vgaonly: the raster bars need the VGA's colour register 0 to
-  // change in the middle of a frame. A fixed speed keeps the bars the same
-  // on every host.
-  const DOSBOX_CONF = `[sdl]
-autolock=false
-[dosbox]
-machine=vgaonly
-memsize=16
-[cpu]
-core=normal
-cputype=auto
-cycles=fixed 3000
-[mixer]
-nosound=true
-[sblaster]
-sbtype=none
-[speaker]
-pcspeaker=false
-[autoexec]
-mount c .
-c:
-_RUN.BAT
-`;
   // The emulator has no exit event: the batch file leaves the exit code in
   // a file, which the page polls for. No redirection on an `if` line: DOS
   // opens the file even when the condition is false.
@@ -83,6 +47,7 @@ _RUN.BAT
   const picker = $('program');
   const statusLine = $('status');
   const ctx = canvas.getContext('2d', { alpha: false });
+  for (const [name, p] of Object.entries(PROGRAMS)) picker.add(new Option(`${name} (${p.file})`, name));
 
   const page = {
     program: null, state: 'loading', exitCode: null, error: null,
@@ -234,7 +199,7 @@ _RUN.BAT
 
   // Starts are queued so that a restart never overlaps the previous start.
   function switchTo(name) {
-    if (!PROGRAMS[name]) name = 'raster';
+    if (!PROGRAMS[name]) name = FIRST;
     if (location.hash !== `#${name}`) history.replaceState(null, '', `#${name}`);
     queue = queue.then(() => start(name)).catch((e) => {
       page.error = String(e && e.message || e);
@@ -301,5 +266,5 @@ _RUN.BAT
   canvas.addEventListener('blur', releaseHeld);
 
   const first = location.hash.slice(1);
-  switchTo(PROGRAMS[first] ? first : 'raster');
+  switchTo(PROGRAMS[first] ? first : FIRST);
 })();

@@ -4,11 +4,13 @@
 // static server can serve:
 //
 //   index.html, app.js, style.css     the page (from web/)
+//   pack.js                           the programs (programs.tsv) and the
+//                                     dosbox configuration (emulator/dosbox.conf)
 //   emulators/emulators.js            the emulator's loader and the DOSBox core
-//   emulators/wdosbox.js, .wasm       (WebAssembly), from node_modules
+//   emulators/wdosbox.js, .wasm       (WebAssembly), from emulator/node_modules
 //   emulators/LICENSE.txt             their licence, GPL-2.0
-//   dos/RASTER.COM, MOUSESTA.COM,     the programs, from $DOS_BIN or the
-//       FAREWELL.COM                  repository's build/
+//   dos/*.COM                         the programs, from $DOS_BIN or the
+//                                     repository's build/
 //
 // Usage: node web/build.js [OUTDIR]    (default: build/web in the repository)
 // Everything the page loads is in that folder: it fetches nothing else.
@@ -18,24 +20,29 @@ const path = require('path');
 
 const HERE = __dirname;
 const REPO = path.resolve(HERE, '..');
+const emulator = require('../emulator');
 
 const PAGE_FILES = ['index.html', 'app.js', 'style.css'];
 // The DOSBox core only: the page does not use DOSBox-X.
 const EMULATOR_FILES = ['emulators.js', 'wdosbox.js', 'wdosbox.wasm'];
-const PROGRAMS = ['RASTER.COM', 'MOUSESTA.COM', 'FAREWELL.COM'];
+const PROGRAMS = emulator.programs().map((p) => p.dos);
 
 class BuildError extends Error {}
 
 function emulatorsPackage() {
-  let main;
   try {
-    main = require.resolve('emulators', { paths: [HERE] });
+    return emulator.emulatorsPackage();
   } catch {
-    throw new BuildError(`the npm package "emulators" is not installed in ${HERE}; run: (cd web && npm ci)`);
+    throw new BuildError('the npm package "emulators" is not installed in emulator/; run: scripts/setup.sh web');
   }
-  // main is <package>/dist/emulators.js
-  const dist = path.dirname(main);
-  return { dist, root: path.dirname(dist), version: require(path.join(path.dirname(dist), 'package.json')).version };
+}
+
+// What the page knows of the pack, as a script that sets window.DOSPACK.
+function packScript() {
+  const programs = {};
+  for (const p of emulator.programs()) programs[p.name] = { file: p.dos, about: `${p.about} ${emulator.endsSentence(p)}` };
+  const pack = { programs, dosboxConf: emulator.dosboxConf() };
+  return `// Made by web/build.js from programs.tsv and emulator/dosbox.conf.\nwindow.DOSPACK = ${JSON.stringify(pack, null, 2)};\n`;
 }
 
 function copy(from, to) {
@@ -68,6 +75,8 @@ function build(outDir, { dosBin = process.env.DOS_BIN || path.join(REPO, 'build'
     copy(path.join(emu.dist, f), path.join(tmp, 'emulators', f));
     files.push(`emulators/${f}`);
   }
+  fs.writeFileSync(path.join(tmp, 'pack.js'), packScript());
+  files.push('pack.js');
   copy(path.join(emu.root, 'LICENSE'), path.join(tmp, 'emulators', 'LICENSE.txt'));
   files.push('emulators/LICENSE.txt');
   for (const p of PROGRAMS) {
