@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs one program of the pack, or the page, or the
-# benchmarks, or makes the release files. ./run.sh --help tells the options. Each use installs first
-# what it needs, and only that (scripts/setup.sh).
+# benchmarks, or makes the release files. ./run.sh --help tells the
+# options. Each use installs first what it needs, and only that
+# (scripts/setup.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
 me=run.sh
 . scripts/lib.sh
+
+# The programs of the catalogue: name, DOS name, the key that ends it.
+names=()
+declare -A dos_name=() end_key=()
+while IFS=$'\t' read -r name dos key _; do
+    [[ -z $name || $name == \#* ]] && continue
+    names+=("$name") dos_name[$name]=$dos end_key[$name]=$key
+done < programs.tsv
 
 usage() {
     cat <<USAGE
@@ -15,7 +24,7 @@ usage: ./run.sh PROGRAM [--cycles N]
        ./run.sh --bench [--update]
        ./run.sh --dist
 
-PROGRAM is one of: ${programs[*]} (the catalogue, programs.tsv).
+PROGRAM is one of: ${names[*]} (the catalogue, programs.tsv).
 
   PROGRAM            build it and run it in a dosbox window (needs a
                      display); the window stays open on what the program
@@ -45,24 +54,7 @@ fail_usage() {
     exit 2
 }
 
-# The programs of the pack and their .COM files, from the catalogue.
-programs=() coms=()
-while IFS=$'\t' read -r name dos _; do
-    [[ -z $name || $name == '#'* ]] && continue
-    programs+=("$name") coms+=("$dos")
-done <programs.tsv
-is_program() {
-    local p
-    for p in "${programs[@]}"; do [ "$p" = "$1" ] && return 0; done
-    return 1
-}
-com_file() {
-    local i
-    for i in "${!programs[@]}"; do
-        if [ "${programs[$i]}" = "$1" ]; then echo "${coms[$i]}"; return; fi
-    done
-    return 1
-}
+is_program() { [ -n "${dos_name[$1]+set}" ]; }
 
 # ------------------------------------------------------------ arguments
 mode=window program="" cycles=3000 shot="" after=3 port=8080 update=0
@@ -107,7 +99,7 @@ while (($#)); do
         --update) update=1 ;;
         -*) fail_usage "unknown option $arg" ;;
         *)
-            is_program "$arg" || fail_usage "unknown program '$arg' (${programs[*]})"
+            is_program "$arg" || fail_usage "unknown program '$arg' (${names[*]})"
             [ -z "$program" ] || fail_usage "one program at a time, not $program and $arg"
             program=$arg ;;
     esac
@@ -124,7 +116,7 @@ for opt in "${given[@]}"; do
     esac
 done
 case $mode in
-    window|shot) [ -n "$program" ] || fail_usage "which program? (${programs[*]})" ;;
+    window|shot) [ -n "$program" ] || fail_usage "which program? (${names[*]})" ;;
     *) [ -z "$program" ] || fail_usage "--$mode runs no single program; leave out '$program'" ;;
 esac
 
@@ -150,8 +142,8 @@ write_dosbox_files() {
 }
 
 run_window() {
-    local com log rc=0
-    com=$(com_file "$program")
+    local com log key rc=0
+    com=${dos_name[$program]}
     # Without a display dosbox would fall back to drawing nowhere and never
     # end: say so before setting anything up.
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
@@ -168,7 +160,8 @@ run_window() {
     cp "build/$com" "$dir/c/"
     write_dosbox_files "$dir/dosbox.conf" "$dir/c" "$com"
     log=$dir/dosbox.log
-    echo "$me: starting dosbox (close its window to end)" >&2
+    [ "${end_key[$program]}" = any ] && key="any key" || key=${end_key[$program]}
+    echo "$me: $program ($com) in a dosbox window; $key ends it, then close the window" >&2
     # SDL's text-terminal fallbacks would hide a window that cannot open:
     # ask for X (directly or through XWayland) so that this fails plainly.
     (cd "$dir/c" && SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-x11} dosbox -conf ../dosbox.conf -noconsole) >"$log" 2>&1 || rc=$?
@@ -185,13 +178,13 @@ run_shot() {
     use_project_node
     step "building $program" build_dos "$program"
     echo "$me: starting the emulator for $shot (after ${after}s)" >&2
-    exec node emulator/shot.js "build/$(com_file "$program")" "$shot" "$after" "$cycles"
+    exec node emulator/shot.js "build/${dos_name[$program]}" "$shot" "$after" "$cycles"
 }
 
 run_web() {
     scripts/setup.sh web
     use_project_node
-    step "building the programs" build_dos "${programs[@]}"
+    step "building the programs" build_dos "${names[@]}"
     exec node web/serve.js --port "$port"
 }
 
@@ -208,7 +201,7 @@ run_bench() {
 
 run_dist() {
     scripts/setup.sh dist
-    step "building the programs" build_dos "${programs[@]}"
+    step "building the programs" build_dos "${names[@]}"
     exec scripts/dist.sh
 }
 
