@@ -53,11 +53,10 @@ else
 fi
 [[ $epoch =~ ^[0-9]+$ ]] || fail "bad SOURCE_DATE_EPOCH '$epoch'"
 
-# The programs, in the catalogue's order.
+# The .COM files of the program catalogue, in its order.
 programs=()
 while IFS=$'\t' read -r name dos _; do
-    [[ -z $name || $name == \#* ]] && continue
-    programs+=("$dos")
+    [[ -z $name || $name == \#* ]] || programs+=("$dos")
 done < "$repo/programs.tsv"
 ((${#programs[@]})) || fail "no programs in programs.tsv"
 for com in "${programs[@]}"; do
