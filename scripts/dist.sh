@@ -52,6 +52,9 @@ else
         || fail "not a git checkout: set SOURCE_DATE_EPOCH to the time the files should carry"
 fi
 [[ $epoch =~ ^[0-9]+$ ]] || fail "bad SOURCE_DATE_EPOCH '$epoch'"
+# DOS keeps file times in steps of 2 seconds, and zip would round an odd
+# second up where the floppy rounds it down.
+epoch=$((epoch - epoch % 2))
 
 # The .COM files of the program catalogue, in its order.
 programs=()
