@@ -78,9 +78,7 @@ stage() {  # stage DIR NAME < contents
     mkdir -p "$1"
     cat > "$1/$2"
     chmod 644 "$1/$2"
-    # DOS times go in steps of 2 s and zip rounds an odd second up: give
-    # it the even second at or before the commit.
-    touch -d "@$((epoch - epoch % 2))" "$1/$2"
+    touch -d "@$epoch" "$1/$2"
 }
 
 # DOS texts: the version filled in, CR LF line ends.
