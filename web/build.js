@@ -4,8 +4,9 @@
 // static server can serve:
 //
 //   index.html, app.js, style.css     the page (from web/)
-//   emulators/emulators.js            the emulator's loader and the DOSBox core
-//   emulators/wdosbox.js, .wasm       (WebAssembly), from node_modules
+//   emulators/emulators.js            the emulator's loader, the DOSBox-X and
+//   emulators/wdosbox-x.js, .wasm     the DOSBox cores (WebAssembly), from
+//   emulators/wdosbox.js, .wasm       node_modules
 //   emulators/LICENSE.txt             their licence, GPL-2.0
 //   dos/RASTER.COM, MOUSESTA.COM,     the programs, from $DOS_BIN or the
 //       FAREWELL.COM                  repository's build/
@@ -20,8 +21,8 @@ const HERE = __dirname;
 const REPO = path.resolve(HERE, '..');
 
 const PAGE_FILES = ['index.html', 'app.js', 'style.css'];
-// The DOSBox core only: the page does not use DOSBox-X.
-const EMULATOR_FILES = ['emulators.js', 'wdosbox.js', 'wdosbox.wasm'];
+// DOSBox-X plays by default (it has Ctrl-Break); DOSBox loads faster.
+const EMULATOR_FILES = ['emulators.js', 'wdosbox-x.js', 'wdosbox-x.wasm', 'wdosbox.js', 'wdosbox.wasm'];
 const PROGRAMS = ['RASTER.COM', 'MOUSESTA.COM', 'FAREWELL.COM'];
 
 class BuildError extends Error {}
