@@ -70,14 +70,17 @@ mount c .
 c:
 _RUN.BAT
 `;
-  // The emulator has no exit event: the batch file leaves the exit code in
-  // a file, which the page polls for. No redirection on an `if` line: DOS
-  // opens the file even when the condition is false.
+  // The emulator has no events for a program's start and end: the batch
+  // file leaves a file just before it starts the program and one with the
+  // exit code after it, which the page polls for. No redirection on an `if`
+  // line: DOS opens the file even when the condition is false.
   const runBatch = (file) => [
-    '@echo off', file, 'if errorlevel 1 goto broke', 'echo 0>ENDED.TXT', 'goto end',
-    ':broke', 'echo 255>ENDED.TXT', ':end', '',
+    '@echo off', `echo ${file}>${START_FILE}`, file, 'if errorlevel 1 goto broke', `echo 0>${END_FILE}`, 'goto end',
+    ':broke', `echo 255>${END_FILE}`, ':end', '',
   ].join('\r\n');
+  const START_FILE = 'STARTED.TXT';
   const END_FILE = 'ENDED.TXT';
+  const START_POLL_MS = 50;
   const END_POLL_MS = 250;
   const START_TIMEOUT_MS = 30000;
   // A program that polls the keyboard port can miss a shorter press.
@@ -243,9 +246,12 @@ _RUN.BAT
     }
   }
 
-  async function watchForEnd(mine, own, file) {
+  // Input waits for the program: DOSBox-X stops for good on a key that
+  // comes while it is still starting DOS.
+  async function watch(mine, own, file) {
+    let started = false;
     while (mine === run) {
-      await new Promise((r) => setTimeout(r, END_POLL_MS));
+      await new Promise((r) => setTimeout(r, started ? END_POLL_MS : START_POLL_MS));
       if (mine !== run) return;
       if (page.paused) continue;
       let tree;
@@ -255,7 +261,13 @@ _RUN.BAT
         return; // the emulator went away
       }
       if (mine !== run) return;
-      if ((tree.nodes || []).some((n) => n.name.toUpperCase() === END_FILE)) {
+      const names = new Set((tree.nodes || []).map((n) => n.name.toUpperCase()));
+      if (!started && names.has(START_FILE)) {
+        started = true;
+        page.startedProgramAt = performance.now();
+        showRunning();
+      }
+      if (names.has(END_FILE)) {
         // Only read once it is there: reading a missing file may never settle.
         const code = parseInt(new TextDecoder().decode(await own.fsReadFile(END_FILE)), 10);
         if (mine !== run) return;
@@ -268,13 +280,20 @@ _RUN.BAT
     }
   }
 
+  // Running: the program has started and its screen is on the canvas.
+  function showRunning() {
+    if (page.state !== 'loading' || page.firstFrameAt === null || page.startedProgramAt === null) return;
+    setState('running', runningText());
+    if (document.hidden) pause('hidden');
+  }
+
   async function start({ program: name, cycles, core }) {
     const mine = ++run;
     const program = PROGRAMS[name];
     await stop();
     Object.assign(page, {
       program: name, core, cycles, exitCode: null, error: null, startedAt: performance.now(),
-      firstFrameAt: null, firstSince: null, frames: 0,
+      firstFrameAt: null, firstSince: null, startedProgramAt: null, frames: 0,
     });
     setPaused(false);
     picker.value = name;
@@ -311,11 +330,10 @@ _RUN.BAT
         page.firstSince = mine === 1
           ? `${(page.firstFrameAt / 1000).toFixed(2)} s after the page began to load`
           : `${((page.firstFrameAt - page.startedAt) / 1000).toFixed(2)} s after the start`;
-        setState('running', runningText());
-        if (document.hidden) pause('hidden');
+        showRunning();
       }
     });
-    watchForEnd(mine, own, program.file);
+    watch(mine, own, program.file);
   }
 
   // Starts are queued so that a restart never overlaps the previous start.
@@ -403,6 +421,8 @@ _RUN.BAT
     canvas.focus({ preventScroll: true });
   });
 
+  const usable = () => ci && !page.paused && page.state === 'running';
+
   // ---- keys on screen: shown at once on touch and narrow screens
 
   const narrow = matchMedia('(max-width: 700px)');
@@ -421,7 +441,7 @@ _RUN.BAT
   });
 
   const sendKey = (code, down) => {
-    if (!ci || page.paused) return;
+    if (down ? !usable() : !(ci && held.keys.has(code))) return;
     if (down) held.keys.add(code);
     else held.keys.delete(code);
     ci.sendKeyEvent(code, down);
@@ -501,7 +521,6 @@ _RUN.BAT
     const fy = Math.min(1, Math.max(0, (e.clientY - r.top) / r.height));
     ci.sendMouseMotion(fx, fy);
   }
-  const usable = () => ci && !page.paused;
   const fromTouch = (e) => e.sourceCapabilities && e.sourceCapabilities.firesTouchEvents;
 
   canvas.addEventListener('mousemove', (e) => {

@@ -119,8 +119,9 @@ test('the page starts raster and shows its title over the blue gradient', async 
     assert.deepEqual(edge.slice(0, 2), [0, 0], `scan line ${y}: blue only, got ${edge}`);
     blues.push(edge[2]);
   }
-  // Bands: from black to full blue and back, in steps of one level (8 in
-  // the core's 5-bit blue) from one scan line to the next.
+  // Bands: from black to full blue and back, in steps of one level (4 in
+  // 8-bit blue; 8 on the DOSBox core, which keeps 5 bits) from one scan
+  // line to the next.
   assert.ok(Math.min(...blues) <= 8 && Math.max(...blues) >= 240, `blue from ${Math.min(...blues)} to ${Math.max(...blues)}`);
   assert.ok(new Set(blues).size >= 24, `${new Set(blues).size} blue levels`);
   const steps = blues.slice(1).map((b, i) => b - blues[i]);
@@ -237,13 +238,13 @@ test('the picker switches programs and restart runs the program again', async (t
 
   await page.locator('#program').selectOption('mousestat');
   await waitRunning(page, 'mousestat');
-  assert.match(page.url(), /#mousestat$/);
+  assert.match(page.url(), /#program=mousestat&cycles=3000$/);
   assert.match(await page.locator('#about').textContent(), /Esc ends it/);
   await waitText(page, 0, 'Mouse Installed !');
 
   await page.locator('#program').selectOption('farewell');
   await waitRunning(page, 'farewell');
-  assert.match(page.url(), /#farewell$/);
+  assert.match(page.url(), /#program=farewell&cycles=3000$/);
   await waitFor(async () => (await canvasPicture(page)).width === 640, { what: 'the graphics mode' });
 
   await page.locator('#program').selectOption('raster');
@@ -266,12 +267,16 @@ test('the page loads only itself, its emulator and the programs, all from 127.0.
     await page.locator('#program').selectOption(program);
     await waitRunning(page, program);
   }
+  // The smaller DOSBox core, chosen by the link.
+  await page.goto(`${server.url}#program=raster&cycles=3000&core=dosbox`);
+  assert.equal((await waitRunning(page, 'raster')).core, 'dosbox');
   // The emulator's worker fetches its core through the same guard, so a
   // load from anywhere else could not have slipped past it.
   const { requests } = pages.at(-1).seen;
   const paths = new Set(requests.map((u) => new URL(u).pathname));
-  for (const p of ['/', '/app.js', '/style.css', '/emulators/emulators.js', '/emulators/wdosbox.js',
-    '/emulators/wdosbox.wasm', '/dos/RASTER.COM', '/dos/MOUSESTA.COM', '/dos/FAREWELL.COM']) {
+  for (const p of ['/', '/app.js', '/style.css', '/emulators/emulators.js', '/emulators/wdosbox-x.js',
+    '/emulators/wdosbox-x.wasm', '/emulators/wdosbox.js', '/emulators/wdosbox.wasm',
+    '/dos/RASTER.COM', '/dos/MOUSESTA.COM', '/dos/FAREWELL.COM']) {
     assert.ok(paths.has(p), `${p} was loaded`);
   }
   assert.deepEqual([...new Set(requests.map((u) => new URL(u).host))], [new URL(server.url).host]);
