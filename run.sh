@@ -12,6 +12,8 @@
 #   ./run.sh --bench
 #       runs the benchmarks against the assembly yardsticks and writes
 #       bench/RESULTS.md.
+#   ./run.sh --dist
+#       writes dist/: the release archive, a floppy image and player bundles.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -20,6 +22,7 @@ usage() {
 usage: ./run.sh raster|mousestat|farewell [--cycles N] [--shot FILE.png [--after SECONDS]]
        ./run.sh --web [--port N]
        ./run.sh --bench
+       ./run.sh --dist
 USAGE
     exit 2
 }
@@ -27,7 +30,7 @@ USAGE
 program="" cycles=3000 shot="" after=3 mode="" port=8080
 while (($#)); do
     case $1 in
-        --web|--bench) [ -z "$mode" ] || usage; mode=${1#--} ;;
+        --web|--bench|--dist) [ -z "$mode" ] || usage; mode=${1#--} ;;
         --port) [ $# -ge 2 ] && [[ $2 =~ ^[0-9]+$ ]] && (($2 > 0 && $2 < 65536)) || usage; port=$2; shift ;;
         raster|mousestat|farewell) [ -z "$program" ] || usage; program=$1 ;;
         --cycles) [ $# -ge 2 ] && [[ $2 =~ ^[0-9]+$ ]] && (($2 > 0)) || usage; cycles=$2; shift ;;
@@ -54,6 +57,11 @@ case $mode in
         [ -z "$program" ] && [ -z "$shot" ] || usage
         scripts/setup.sh test >&2
         exec bench/bench.sh ;;  # builds what it measures
+    dist)
+        [ -z "$program" ] && [ -z "$shot" ] || usage
+        scripts/setup.sh dist >&2
+        build_dos raster mousestat farewell
+        exec scripts/dist.sh ;;
 esac
 [ -n "$program" ] || usage
 
@@ -71,30 +79,14 @@ fi
 build_dos "$program"
 
 if [ -n "$shot" ]; then
-    exec node tests/e2e/shot.js "build/$com" "$shot" "$after" "$cycles"
+    exec node emulator/shot.js "build/$com" "$shot" "$after" "$cycles"
 fi
 
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cp "build/$com" "$dir/"
-cat > "$dir/dosbox.conf" <<CONF
-[sdl]
-autolock=false
-[dosbox]
-machine=vgaonly
-[cpu]
-core=normal
-cycles=fixed $cycles
-[mixer]
-nosound=true
-[sblaster]
-sbtype=none
-[speaker]
-pcspeaker=false
-[autoexec]
-mount c "$dir"
-c:
-$com
-exit
-CONF
-dosbox -conf "$dir/dosbox.conf" -noconsole >/dev/null 2>&1
+# The pack's one dosbox configuration, at this speed; its autoexec runs
+# _RUN.BAT on C:, the folder dosbox starts in, and exit closes the window.
+sed -e "s/^cycles=.*/cycles=fixed $cycles/" emulator/dosbox.conf > "$dir/dosbox.conf"
+printf '@echo off\r\n%s\r\nexit\r\n' "$com" > "$dir/_RUN.BAT"
+(cd "$dir" && dosbox -conf dosbox.conf -noconsole >/dev/null 2>&1)

@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Installs what the pack needs on a Debian 12 machine, from Debian's packages
 # and the npm registry only. Safe to run again: it installs only what is
-# missing. Usage: scripts/setup.sh [build] [test] [run] [web]
+# missing. Usage: scripts/setup.sh [build] [test] [run] [web] [dist]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-want_build=0 want_test=0 want_run=0 want_web=0
+want_build=0 want_test=0 want_run=0 want_web=0 want_dist=0
 for what in "${@:-build}"; do
     case $what in
         build) want_build=1 ;;
         test) want_build=1 want_test=1 ;;
         run) want_build=1 want_run=1 ;;
         web) want_build=1 want_web=1 ;;
+        dist) want_build=1 want_dist=1 ;;
         *) echo "setup.sh: unknown part '$what'" >&2; exit 2 ;;
     esac
 done
@@ -19,6 +20,8 @@ done
 packages=(cmake make g++ g++-multilib binutils)
 ((want_test)) && packages+=(libgtest-dev nasm chromium)
 ((want_run)) && packages+=(dosbox)
+# The release files, which the tests make too.
+((want_test || want_dist)) && packages+=(zip mtools)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -41,7 +44,7 @@ fi
 # The npm packages of the headless runs, the page and their tests, pinned
 # by the locks.
 if ((want_test || want_run || want_web)); then
-    for dir in tests/e2e web; do
+    for dir in emulator tests/web; do
         if [ -f "$dir/package-lock.json" ] && [ ! -d "$dir/node_modules" ]; then
             (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
         fi

@@ -11,33 +11,12 @@
 // The link carries the settings: #program=raster&cycles=3000, and
 // &core=dosbox for the smaller DOSBox core (which has no Ctrl-Break).
 (() => {
-  const PROGRAMS = {
-    raster: {
-      file: 'RASTER.COM',
-      about: 'raster writes a title screen and animates bands of blue behind it by rewriting ' +
-        'VGA colour 0 all through every frame; the faster the machine, the more bands. Any key ends it.',
-    },
-    mousestat: {
-      file: 'MOUSESTA.COM',
-      about: 'mousestat says whether a mouse driver answered, then shows the mouse position in ' +
-        'text cells and the buttons held down, live. Esc ends it.',
-    },
-    farewell: {
-      file: 'FAREWELL.COM',
-      about: 'farewell scatters 65,535 pixels of random colour over the 320 × 200, 256-colour ' +
-        'screen. Any key brings back text mode and a closing line, and ends it.',
-    },
-  };
-
-  // Emulated speeds, in instructions a millisecond, and the PCs they
-  // roughly match.
-  const SPEEDS = [
-    { cycles: 1000, machine: 'a 286 at 10 MHz' },
-    { cycles: 3000, machine: 'a 386SX at 20 MHz' },
-    { cycles: 10000, machine: 'a 486DX at 33 MHz' },
-    { cycles: 30000, machine: 'a 486DX2 at 66 MHz' },
-  ];
-  const DEFAULT_CYCLES = 3000;
+  // The programs ({ name: { file, about } }, in the picker's order), the
+  // speeds and the dosbox configuration of each core and speed come from
+  // pack.js, which the page's build makes.
+  const { programs: PROGRAMS, speeds: SPEEDS, defaultCycles: DEFAULT_CYCLES, dosboxConfs } = window.DOSPACK;
+  const FIRST = Object.keys(PROGRAMS)[0];
+  const dosboxConf = ({ core, cycles }) => dosboxConfs[`${core}/${cycles}`];
 
   // DOSBox-X raises INT 1Bh on Ctrl+Pause, as a PC's BIOS does; the DOSBox
   // core loads in a fifth of the bytes but has no Ctrl-Break.
@@ -47,29 +26,6 @@
   };
   const DEFAULT_CORE = 'dosboxx';
 
-  // machine=vgaonly: the raster bars need the VGA's colour register 0 to
-  // change in the middle of a frame. A fixed speed keeps the bars the same
-  // on every host.
-  const dosboxConf = ({ core, cycles }) => `[sdl]
-autolock=false
-[dosbox]
-machine=vgaonly
-memsize=16
-${core === 'dosboxx' ? 'unmask keyboard on int 16 read=false\n' : ''}[cpu]
-core=normal
-cputype=auto
-cycles=fixed ${cycles}
-[mixer]
-nosound=true
-[sblaster]
-sbtype=none
-[speaker]
-pcspeaker=false
-[autoexec]
-mount c .
-c:
-_RUN.BAT
-`;
   // The emulator has no events for a program's start and end: the batch
   // file leaves a file just before it starts the program and one with the
   // exit code after it, which the page polls for. No redirection on an `if`
@@ -124,6 +80,7 @@ _RUN.BAT
   const keysToggle = $('keys-toggle');
   const player = $('player');
   const ctx = canvas.getContext('2d', { alpha: false });
+  for (const [name, p] of Object.entries(PROGRAMS)) picker.add(new Option(`${name} (${p.file})`, name));
 
   for (const s of SPEEDS) {
     speed.add(new Option(`${s.cycles} cycles: about ${s.machine}`, String(s.cycles)));
@@ -151,7 +108,7 @@ _RUN.BAT
     const params = new URLSearchParams(PROGRAMS[hash] ? `program=${hash}` : hash);
     const cycles = Number(params.get('cycles'));
     return {
-      program: PROGRAMS[params.get('program')] ? params.get('program') : 'raster',
+      program: PROGRAMS[params.get('program')] ? params.get('program') : FIRST,
       cycles: SPEEDS.some((s) => s.cycles === cycles) ? cycles : DEFAULT_CYCLES,
       core: CORES[params.get('core')] ? params.get('core') : DEFAULT_CORE,
     };

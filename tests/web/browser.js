@@ -12,7 +12,7 @@ const { spawn } = require('child_process');
 
 const REPO = path.resolve(__dirname, '../..');
 const WEB = path.join(REPO, 'web');
-const { chromium } = require(require.resolve('playwright-core', { paths: [WEB] }));
+const { chromium } = require('playwright-core');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 

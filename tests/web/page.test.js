@@ -16,7 +16,9 @@ const { spawnSync } = require('child_process');
 const {
   REPO, sleep, waitFor, launchBrowser, startServer, openPage, state, waitRunning, canvasPicture, cellPoint, pressKey,
 } = require('./browser');
-const { learnFont, pixel } = require('./screen');
+// Text is read off the canvas by the emulator layer's decoder, with the
+// font of the DOSBox-X core the page runs by default.
+const { loadFont, decodeText, pixel } = require('../../emulator');
 
 let server;
 let browser;
@@ -24,7 +26,7 @@ let font;
 const pages = [];
 
 before(async () => {
-  [server, browser, font] = await Promise.all([startServer(), launchBrowser(), learnFont()]);
+  [server, browser, font] = await Promise.all([startServer(), launchBrowser(), loadFont('dosboxx')]);
 });
 
 after(async () => {
@@ -46,10 +48,13 @@ async function open(t, suffix = '') {
   return opened.page;
 }
 
+// The rows of text of a picture of an 80 x 25 screen, trailing blanks cut.
+const screenRows = (pic) => decodeText(pic, font).rows.map((r) => r.trimEnd());
+
 // Waits until the text screen shows `text` on 0-based `row`; returns all rows.
 function waitText(page, row, text, timeoutMs = 20000) {
   return waitFor(async () => {
-    const rows = font.rows(await canvasPicture(page));
+    const rows = screenRows(await canvasPicture(page));
     return rows[row]?.includes(text) && rows;
   }, { timeoutMs, what: `"${text}" on row ${row}` });
 }
@@ -202,7 +207,7 @@ test('mousestat finds the mouse driver and follows the mouse', async (t) => {
     for (const button of buttons) await page.mouse.down({ button });
     await waitText(page, 4, `BUTTONS = ${label}`);
     for (const button of buttons) await page.mouse.up({ button });
-    await waitFor(async () => font.row(await canvasPicture(page), 4) === 'BUTTONS = NONE', { what: `release after ${label}` });
+    await waitFor(async () => screenRows(await canvasPicture(page))[4] === 'BUTTONS = NONE', { what: `release after ${label}` });
   }
 });
 

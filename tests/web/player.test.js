@@ -14,7 +14,7 @@ const fs = require('fs');
 const {
   sleep, waitFor, launchBrowser, startServer, openPage, state, waitRunning, canvasPicture, cellPoint, pressKey,
 } = require('./browser');
-const { learnFont, pixel } = require('./screen');
+const { loadFont, decodeText, pixel } = require('../../emulator');
 
 const DEVICES = {
   desk: { viewport: { width: 1280, height: 800 } },
@@ -29,7 +29,7 @@ before(async () => {
   let desk;
   let phone;
   [server, font, desk, phone] = await Promise.all([
-    startServer(), learnFont(), launchBrowser(DEVICES.desk), launchBrowser(DEVICES.phone),
+    startServer(), loadFont('dosboxx'), launchBrowser(DEVICES.desk), launchBrowser(DEVICES.phone),
   ]);
   Object.assign(browsers, { desk, phone });
 });
@@ -52,9 +52,12 @@ async function open(t, device, suffix = '') {
   return opened.page;
 }
 
+// The rows of text of a picture of an 80 x 25 screen, trailing blanks cut.
+const screenRows = (pic) => decodeText(pic, font).rows.map((r) => r.trimEnd());
+
 function waitText(page, row, text, timeoutMs = 20000) {
   return waitFor(async () => {
-    const rows = font.rows(await canvasPicture(page));
+    const rows = screenRows(await canvasPicture(page));
     return rows[row]?.includes(text) && rows;
   }, { timeoutMs, what: `"${text}" on row ${row}` });
 }
@@ -169,19 +172,19 @@ test('phone: a finger dragged over the screen moves the mouse to the cell under 
     await waitText(page, 2, `X = ${col}`);
     await waitText(page, 3, `Y = ${row}`);
     // A drag holds no button down.
-    assert.equal(font.row(await canvasPicture(page), 4), 'BUTTONS = NONE');
+    assert.equal(screenRows(await canvasPicture(page))[4], 'BUTTONS = NONE');
   }
   await touch('touchEnd');
 
   // A tap goes to its cell and clicks there; mousestat shows the button
   // while it is held (the page holds it long enough for its poll).
   const tapAt = await cellPoint(page, 40, 12);
-  const sawLeft = waitFor(async () => font.row(await canvasPicture(page), 4) === 'BUTTONS = LEFT',
+  const sawLeft = waitFor(async () => screenRows(await canvasPicture(page))[4] === 'BUTTONS = LEFT',
     { intervalMs: 20, timeoutMs: 5000, what: 'the left button during the tap' });
   await page.touchscreen.tap(tapAt.x, tapAt.y);
   await sawLeft;
   await waitText(page, 2, 'X = 40');
-  await waitFor(async () => font.row(await canvasPicture(page), 4) === 'BUTTONS = NONE', { what: 'the release' });
+  await waitFor(async () => screenRows(await canvasPicture(page))[4] === 'BUTTONS = NONE', { what: 'the release' });
 });
 
 test('desk: paused, the screen stands still; resumed, it moves again', async (t) => {
