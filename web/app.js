@@ -412,6 +412,9 @@
     let downAt = null;
     const press = () => {
       if (downAt !== null) return;
+      if (codes.includes(PAUSE_KEY) && page.core === 'dosbox' && usable()) {
+        statusLine.textContent = `${runningText()} The DOSBox core has no Ctrl-Break: DOSBox-X has (the link without core=dosbox).`;
+      }
       downAt = performance.now();
       button.classList.add('down');
       for (const c of codes) sendKey(c, true);

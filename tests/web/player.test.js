@@ -327,3 +327,17 @@ test('desk: with the canvas focused the browser keeps its shortcuts, the program
   assert.equal((await waitEnded(page)).exitCode, 0);
   assert.deepEqual((await page.evaluate(() => window.taken)).at(-1), ['Escape', true]);
 });
+
+test('desk: Pause alone reaches nothing; Ctrl with Pause on the keyboard is Ctrl-Break', async (t) => {
+  const page = await open(t, 'desk');
+  await waitRunning(page, 'raster');
+  await page.locator('#screen').click();
+  await pressKey(page, 'Pause');
+  await sleep(1000); // raster ends on any keystroke
+  assert.equal((await state(page)).state, 'running');
+  await page.keyboard.down('Control');
+  await pressKey(page, 'Pause');
+  await page.keyboard.up('Control');
+  assert.equal((await waitEnded(page)).exitCode, 255);
+  assert.match(await page.locator('#status').textContent(), /ended with exit code 255 \(Ctrl-Break\)/);
+});
