@@ -17,9 +17,17 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# The programs of the catalogue: name, DOS name, the key that ends it.
+names=()
+declare -A dos_name=() end_key=()
+while IFS=$'\t' read -r name dos key _; do
+    [[ -z $name || $name == \#* ]] && continue
+    names+=("$name") dos_name[$name]=$dos end_key[$name]=$key
+done < programs.tsv
+
 usage() {
-    cat >&2 <<'USAGE'
-usage: ./run.sh raster|mousestat|farewell [--cycles N] [--shot FILE.png [--after SECONDS]]
+    cat >&2 <<USAGE
+usage: ./run.sh $(IFS='|'; echo "${names[*]}") [--cycles N] [--shot FILE.png [--after SECONDS]]
        ./run.sh --web [--port N]
        ./run.sh --bench
        ./run.sh --dist
@@ -32,11 +40,11 @@ while (($#)); do
     case $1 in
         --web|--bench|--dist) [ -z "$mode" ] || usage; mode=${1#--} ;;
         --port) [ $# -ge 2 ] && [[ $2 =~ ^[0-9]+$ ]] && (($2 > 0 && $2 < 65536)) || usage; port=$2; shift ;;
-        raster|mousestat|farewell) [ -z "$program" ] || usage; program=$1 ;;
         --cycles) [ $# -ge 2 ] && [[ $2 =~ ^[0-9]+$ ]] && (($2 > 0)) || usage; cycles=$2; shift ;;
         --shot) [ $# -ge 2 ] && [ -n "$2" ] || usage; shot=$2; shift ;;
         --after) [ $# -ge 2 ] && [[ $2 =~ ^[0-9]+([.][0-9]+)?$ ]] || usage; after=$2; shift ;;
-        *) usage ;;
+        -*) usage ;;
+        *) [ -n "${dos_name[$1]+set}" ] && [ -z "$program" ] || usage; program=$1 ;;
     esac
     shift
 done
@@ -51,7 +59,7 @@ case $mode in
     web)
         [ -z "$program" ] && [ -z "$shot" ] || usage
         scripts/setup.sh web >&2
-        build_dos raster mousestat farewell
+        build_dos "${names[@]}"
         exec node web/serve.js --port "$port" ;;
     bench)
         [ -z "$program" ] && [ -z "$shot" ] || usage
@@ -60,16 +68,12 @@ case $mode in
     dist)
         [ -z "$program" ] && [ -z "$shot" ] || usage
         scripts/setup.sh dist >&2
-        build_dos raster mousestat farewell
+        build_dos "${names[@]}"
         exec scripts/dist.sh ;;
 esac
 [ -n "$program" ] || usage
 
-case $program in
-    raster) com=RASTER.COM ;;
-    mousestat) com=MOUSESTA.COM ;;
-    farewell) com=FAREWELL.COM ;;
-esac
+com=${dos_name[$program]}
 
 if [ -n "$shot" ]; then
     scripts/setup.sh test >&2
@@ -89,4 +93,6 @@ cp "build/$com" "$dir/"
 # _RUN.BAT on C:, the folder dosbox starts in, and exit closes the window.
 sed -e "s/^cycles=.*/cycles=fixed $cycles/" emulator/dosbox.conf > "$dir/dosbox.conf"
 printf '@echo off\r\n%s\r\nexit\r\n' "$com" > "$dir/_RUN.BAT"
+[ "${end_key[$program]}" = any ] && key="any key" || key=${end_key[$program]}
+echo "run.sh: $program ($com) in a dosbox window; $key ends it" >&2
 (cd "$dir" && dosbox -conf dosbox.conf -noconsole >/dev/null 2>&1)

@@ -17,7 +17,7 @@ done
 [ -d emulator/node_modules/emulators ] || { echo "bench: emulator/ has no node_modules: run scripts/setup.sh test" >&2; exit 1; }
 
 [ -f build/CMakeCache.txt ] || cmake -S . -B build -DDOSPACK_TESTS=OFF >/dev/null
-cmake --build build -j"$(nproc)" --target raster_dos mousestat_dos farewell_dos >/dev/null
+cmake --build build -j"$(nproc)" --target dos_programs >/dev/null
 
 refs=build/bench
 mkdir -p "$refs"

@@ -53,7 +53,11 @@ else
 fi
 [[ $epoch =~ ^[0-9]+$ ]] || fail "bad SOURCE_DATE_EPOCH '$epoch'"
 
-programs=(MOUSESTA.COM RASTER.COM FAREWELL.COM)
+# The .COM files of the program catalogue, in its order.
+programs=()
+while IFS=$'\t' read -r name dos _; do
+    [[ -z $name || $name == \#* ]] || programs+=("$dos")
+done < "$repo/programs.tsv"
 for com in "${programs[@]}"; do
     [ -f "$bin/$com" ] || fail "$bin/$com is missing: build the programs first (cmake --build build)"
 done

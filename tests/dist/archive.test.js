@@ -19,7 +19,7 @@ const DIST = path.resolve(process.env.DIST_DIR || path.join(REPO, 'build/dist'))
 const DOS_BIN = path.resolve(process.env.DOS_BIN || path.join(REPO, 'build'));
 const DIST_SH = path.join(REPO, 'scripts/dist.sh');
 const VERSION = fs.readFileSync(path.join(REPO, 'VERSION'), 'utf8').trim();
-const PROGRAMS = ['MOUSESTA.COM', 'RASTER.COM', 'FAREWELL.COM'];
+const PROGRAMS = require('../../emulator').programs().map((p) => p.dos);
 const FILES = [...PROGRAMS, 'README.TXT', 'FILE_ID.DIZ'];
 const EPOCH = Number(process.env.SOURCE_DATE_EPOCH
   || execFileSync('git', ['-C', REPO, 'log', '-1', '--format=%ct'], { encoding: 'utf8' }).trim());
@@ -120,7 +120,7 @@ test('dist.sh refuses, with the reason, programs that are not built and unknown 
   try {
     const missing = spawnSync(DIST_SH, ['--bin', tmp, '--out', path.join(tmp, 'out')], { encoding: 'utf8' });
     assert.equal(missing.status, 1);
-    assert.match(missing.stderr, /MOUSESTA\.COM is missing/);
+    assert.match(missing.stderr, new RegExp(`${PROGRAMS[0].replace('.', '\\.')} is missing`));
     assert.ok(!fs.existsSync(path.join(tmp, 'out')), 'a failed build left an output folder');
     const bad = spawnSync(DIST_SH, ['--bogus'], { encoding: 'utf8' });
     assert.equal(bad.status, 2);

@@ -18,7 +18,8 @@ const {
 } = require('./browser');
 // Text is read off the canvas by the emulator layer's decoder, with the
 // font of the DOSBox-X core the page runs by default.
-const { loadFont, decodeText, pixel } = require('../../emulator');
+const { loadFont, decodeText, pixel, programs } = require('../../emulator');
+const { FAREWELL_TEXT } = require('../texts');
 
 let server;
 let browser;
@@ -86,7 +87,7 @@ test('serve.js refuses to start without the programs or with bad arguments', () 
   const empty = fs.mkdtempSync(path.join(os.tmpdir(), 'dospack-nobin-'));
   try {
     for (const { args, env, status, message } of [
-      { args: ['--port', '0'], env: { DOS_BIN: empty }, status: 1, message: /RASTER\.COM, MOUSESTA\.COM, FAREWELL\.COM not found/ },
+      { args: ['--port', '0'], env: { DOS_BIN: empty }, status: 1, message: new RegExp(`${programs().map((p) => p.dos.replace('.', '\\.')).join(', ')} not found`) },
       { args: ['--port', '70000'], env: {}, status: 2, message: /bad port/ },
       { args: ['--host', '0.0.0.0'], env: {}, status: 2, message: /unknown argument/ },
     ]) {
@@ -150,7 +151,7 @@ test('the emulator is credited with its licence and source', async (t) => {
 for (const { program, key, after: shown } of [
   { program: 'raster', key: 'Space' },
   { program: 'mousestat', key: 'Escape' },
-  { program: 'farewell', key: 'KeyA', after: 'Thanks For Watching! .. Greatings From Veldrano.' },
+  { program: 'farewell', key: 'KeyA', after: FAREWELL_TEXT },
 ]) {
   test(`${program} ends on ${key}`, async (t) => {
     const page = await open(t, `#${program}`);
@@ -268,7 +269,7 @@ test('the picker switches programs and restart runs the program again', async (t
 test('the page loads only itself, its emulator and the programs, all from 127.0.0.1', async (t) => {
   const page = await open(t);
   await waitRunning(page, 'raster');
-  for (const program of ['mousestat', 'farewell']) {
+  for (const { name: program } of programs().slice(1)) {
     await page.locator('#program').selectOption(program);
     await waitRunning(page, program);
   }
@@ -279,9 +280,9 @@ test('the page loads only itself, its emulator and the programs, all from 127.0.
   // load from anywhere else could not have slipped past it.
   const { requests } = pages.at(-1).seen;
   const paths = new Set(requests.map((u) => new URL(u).pathname));
-  for (const p of ['/', '/app.js', '/style.css', '/emulators/emulators.js', '/emulators/wdosbox-x.js',
+  for (const p of ['/', '/app.js', '/pack.js', '/style.css', '/emulators/emulators.js', '/emulators/wdosbox-x.js',
     '/emulators/wdosbox-x.wasm', '/emulators/wdosbox.js', '/emulators/wdosbox.wasm',
-    '/dos/RASTER.COM', '/dos/MOUSESTA.COM', '/dos/FAREWELL.COM']) {
+    ...programs().map((x) => `/dos/${x.dos}`)]) {
     assert.ok(paths.has(p), `${p} was loaded`);
   }
   assert.deepEqual([...new Set(requests.map((u) => new URL(u).host))], [new URL(server.url).host]);

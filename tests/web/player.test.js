@@ -55,6 +55,10 @@ async function open(t, device, suffix = '') {
 // The rows of text of a picture of an 80 x 25 screen, trailing blanks cut.
 const screenRows = (pic) => decodeText(pic, font).rows.map((r) => r.trimEnd());
 
+// The buttons mousestat shows on its row 5 (a cell after the text may hold
+// the text cursor).
+const buttonsShown = (pic) => /^BUTTONS = (LEFT AND RIGHT|LEFT|RIGHT|NONE)/.exec(screenRows(pic)[4] || '')?.[1];
+
 function waitText(page, row, text, timeoutMs = 20000) {
   return waitFor(async () => {
     const rows = screenRows(await canvasPicture(page));
@@ -172,19 +176,19 @@ test('phone: a finger dragged over the screen moves the mouse to the cell under 
     await waitText(page, 2, `X = ${col}`);
     await waitText(page, 3, `Y = ${row}`);
     // A drag holds no button down.
-    assert.equal(screenRows(await canvasPicture(page))[4], 'BUTTONS = NONE');
+    assert.equal(buttonsShown(await canvasPicture(page)), 'NONE');
   }
   await touch('touchEnd');
 
   // A tap goes to its cell and clicks there; mousestat shows the button
   // while it is held (the page holds it long enough for its poll).
   const tapAt = await cellPoint(page, 40, 12);
-  const sawLeft = waitFor(async () => screenRows(await canvasPicture(page))[4] === 'BUTTONS = LEFT',
+  const sawLeft = waitFor(async () => buttonsShown(await canvasPicture(page)) === 'LEFT',
     { intervalMs: 20, timeoutMs: 5000, what: 'the left button during the tap' });
   await page.touchscreen.tap(tapAt.x, tapAt.y);
   await sawLeft;
   await waitText(page, 2, 'X = 40');
-  await waitFor(async () => screenRows(await canvasPicture(page))[4] === 'BUTTONS = NONE', { what: 'the release' });
+  await waitFor(async () => buttonsShown(await canvasPicture(page)) === 'NONE', { what: 'the release' });
 });
 
 test('desk: paused, the screen stands still; resumed, it moves again', async (t) => {
