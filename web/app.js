@@ -135,9 +135,9 @@
 
   function runningText() {
     const file = PROGRAMS[page.program].file;
-    const since = page.firstFrameAt !== null && page.firstSince ? ` (first frame ${page.firstSince})` : '';
+    const since = page.firstSince ? `; first frame ${page.firstSince}` : '';
     const how = touchScreen()
-      ? 'Touch the screen to move the mouse, tap to click; the keys are under it.'
+      ? 'Drag on the screen to move the mouse, tap to click, and use the keys by it.'
       : 'Click the screen to type into it.';
     return `${file} is running on ${CORES[page.core].name} at ${page.cycles} cycles${since}. ${how}`;
   }

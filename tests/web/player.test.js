@@ -158,7 +158,7 @@ test('desk: the keys on screen wait behind the Keys toggle; on a phone they are 
   assert.equal(await desk.getByRole('button', { name: 'Esc', exact: true }).isVisible(), true);
   assert.equal(await phone.getByRole('button', { name: 'Esc', exact: true }).isVisible(), true);
   assert.doesNotMatch(await phone.locator('#status').textContent(), /Click the screen/);
-  assert.match(await phone.locator('#status').textContent(), /Touch the screen/);
+  assert.match(await phone.locator('#status').textContent(), /Drag on the screen to move the mouse, tap to click/);
 });
 
 test('phone: a finger dragged over the screen moves the mouse to the cell under it; a tap clicks', async (t) => {
@@ -276,9 +276,11 @@ test('desk: Speed restarts the program; the link keeps program and speed; faster
 
   const before = (await state(page)).startedAt;
   await page.locator('#speed').selectOption('30000');
-  const s = await waitRunning(page, 'raster');
+  const s = await waitFor(async () => {
+    const now = await state(page);
+    return now.cycles === 30000 && now.state === 'running' && now;
+  }, { timeoutMs: 30000, what: 'raster at 30000 cycles' });
   assert.ok(s.startedAt > before, 'the program was restarted');
-  assert.equal(s.cycles, 30000);
   await sleep(1000);
   const fast = bands(await canvasPicture(page));
   // Not ten times as many: DOSBox-X gives each port access a fixed time
