@@ -4,7 +4,9 @@
 # program whole, platform included), in emulated time and in bytes, and
 # writes bench/RESULTS.md and bench/raster-lines.png.
 #
-#   bench/bench.sh [--cycles 3000,10000,30000] [--cores dosboxx,dosbox]
+#   bench/bench.sh [--cycles 3000,10000,30000] [--cores dosboxx,dosbox] [--out DIR]
+#
+# --out DIR writes the results there instead (./run.sh --bench: build/bench/).
 #
 # Needs what `scripts/setup.sh test` installs (nasm, node, the npm package
 # "emulators" in emulator/). Builds the programs into build/ when needed.
