@@ -449,6 +449,6 @@ async function runProgram(opts = {}) {
 }
 
 module.exports = {
-  CORES, KEY, MOUSE, DOS_BIN, OUT, runConf,
+  CORES, KEY, MOUSE, DOS_BIN, OUT, runConf, emulators,
   runProgram, runSequence, startSession, Session, assemble, dosFile, writeAtomic, sleep, withTimeout,
 };

@@ -75,7 +75,7 @@ function mouseScreen({ driver = true, x, y, label, attr = 0x07 }) {
   });
 }
 
-const FAREWELL_TEXT = 'Thanks For Watching! .. Greatings From Veldrano.';
+const { FAREWELL_TEXT } = require('../texts');
 
 // Farewell's closing screen, the console's window `window` columns wide.
 function farewellScreen({ window = 80, attr = 0x07 } = {}) {
