@@ -185,6 +185,61 @@ TEST(FarewellProgram, ThePixelsFollowOneSequenceSeededOnceFromTheTimeOfDay)
     EXPECT_FALSE(field(0) == program);
 }
 
+TEST(FarewellProgram, KnownTimesOfDayDrawKnownFields)
+{
+    // Pixels and the generator's state after the field, pinned: a faster
+    // generator that draws another field, or makes a step more or less,
+    // fails here. At noon no draw is rejected; at the other two times one
+    // x draw or one y draw is, and drawn again from the next step.
+    struct Pin {
+        size_t pass;
+        uint16_t x, y, colour;
+    };
+    struct Case {
+        uint32_t ticks;
+        std::vector<Pin> pins;
+        uint32_t state;  // after the 196,605 draws and the redraws
+    } cases[] = {
+        {0x000C0058, {{1, 168, 104, 77}, {2, 282, 35, 133}, {3, 128, 12, 160}, {65535, 234, 159, 20}},
+         0x14B924DE},
+        {0x000C027F,  // x of pass 37,918 drawn again: 196,606 steps
+         {{1, 209, 150, 126}, {37917, 72, 143, 59}, {37918, 314, 146, 198}, {37919, 216, 186, 137},
+          {65535, 4, 75, 105}},
+         0x693F4610},
+        {0x000C07D0,  // y of pass 31,413 drawn again
+         {{1, 198, 72, 149}, {31412, 214, 46, 248}, {31413, 240, 53, 215}, {31414, 82, 173, 149},
+          {65535, 59, 60, 135}},
+         0x87B96693},
+    };
+    Landmarks at = landmarks();
+    for (const Case& c : cases) {
+        SCOPED_TRACE("ticks " + std::to_string(c.ticks));
+        Machine m;
+        m.ticks = c.ticks;
+        m.push_key(0x1C0D);
+        // At the key poll after the drawing, the globals the loop leaves.
+        m.at_op(at.last_store + 1, [](Machine& mm) {
+            mm.note(Kind::Probe, uint16_t(random_state), uint16_t(random_state >> 16), loop_counter);
+        });
+        Record r = sim::run(m);
+        ASSERT_TRUE(r.ended) << r.failure;
+        auto probes = r.of(Kind::Probe);
+        std::erase_if(r.trace, [](const TraceEntry& e) { return e.kind == Kind::Probe; });
+        Phases p = phases_of(r);
+        ASSERT_EQ(p.pixels.size(), pixel_count);
+        EXPECT_EQ(r.of(Kind::Draw).size(), 3 * pixel_count);
+        for (const Pin& pin : c.pins) {
+            const Pixel& px = p.pixels[pin.pass - 1];
+            EXPECT_EQ(px.x, pin.x) << "pass " << pin.pass;
+            EXPECT_EQ(px.y, pin.y) << "pass " << pin.pass;
+            EXPECT_EQ(px.colour, pin.colour) << "pass " << pin.pass;
+        }
+        ASSERT_EQ(probes.size(), 1u);
+        EXPECT_EQ(uint32_t(probes[0].b) << 16 | probes[0].a, c.state) << "random_state";
+        EXPECT_EQ(probes[0].c, pixel_count) << "loop_counter";
+    }
+}
+
 TEST(FarewellProgram, KeyWaitPollsBackToBackUntilAKeyArrivesAndLeavesItThere)
 {
     Landmarks at = landmarks();

@@ -186,6 +186,82 @@ TEST(FrameLoop, EveryFrameBeginsItsWalkAtEntryOne)
     }
 }
 
+namespace {
+
+// The globals after passes passes from a restart, by the steps as written:
+// the range test, the copy, the advance at a hold count of 6, the count.
+struct Steps {
+    int index, hold, blue;
+};
+
+Steps steps_after(int passes)
+{
+    Steps s{1, 1, -1};
+    for (int k = 0; k < passes; ++k) {
+        if (s.index > 126)
+            s.index = 1;
+        s.blue = entry_blue(s.index);
+        if (s.hold == 6) {
+            ++s.index;
+            s.hold = 1;
+        }
+        ++s.hold;
+    }
+    return s;
+}
+
+}  // namespace
+
+TEST(FrameLoop, TheGlobalsAtTheKeyTestAreThoseTheStepsLeave)
+{
+    // The loop keeps its state in registers; code outside it (the key test)
+    // sees the globals. Retrace on pass n alone, a key waiting from the
+    // start, so the loop ends there: around the first advance, within an
+    // entry, at entry 126 and past it (index 127), and after the wrap.
+    struct Case {
+        uint64_t retrace_pass;
+        bool always_retrace;  // key after that many passes, all in retrace
+        int since_restart;
+    } cases[] = {
+        {1, false, 1},     {2, false, 2},     {5, false, 5},     {6, false, 6},
+        {7, false, 7},     {11, false, 11},   {12, false, 12},   {626, false, 626},
+        {627, false, 627}, {630, false, 630}, {631, false, 631}, {632, false, 632},
+        {637, false, 637}, {1262, false, 1262},
+        {3, true, 1},  // each retrace pass restarts: one pass since
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("retrace on pass " + std::to_string(c.retrace_pass) +
+                     (c.always_retrace ? " of all" : " alone"));
+        Machine m;
+        uint64_t n = c.retrace_pass;
+        if (c.always_retrace)
+            m.vga.retrace = [](uint64_t) { return true; };
+        else {
+            m.vga.retrace = [n](uint64_t k) { return k == n; };
+            m.push_key(0x1C0D);
+        }
+        m.at_read(0x3DA, n, [c](Machine& mm) {
+            if (c.always_retrace)
+                mm.push_key(0x1C0D);
+            // The key test is the next operation after this read.
+            mm.at_op(mm.op + 1, [](Machine& at) {
+                at.note(Kind::Probe, gradient_index, hold_count, current_colour.blue,
+                        uint16_t(current_colour.red << 8 | current_colour.green));
+            });
+        });
+        Record r = run_bars(m);
+        ASSERT_TRUE(r.ended) << r.failure;
+        ASSERT_EQ(passes_of(r).size(), n);
+        auto probes = r.of(Kind::Probe);
+        ASSERT_EQ(probes.size(), 1u);
+        Steps want = steps_after(c.since_restart);
+        EXPECT_EQ(probes[0].a, want.index) << "gradient_index";
+        EXPECT_EQ(probes[0].b, want.hold) << "hold_count";
+        EXPECT_EQ(probes[0].c, want.blue) << "current_colour";
+        EXPECT_EQ(probes[0].d, 0) << "current_colour red, green";
+    }
+}
+
 // --- The whole program ------------------------------------------------------
 
 namespace {
