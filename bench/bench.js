@@ -10,7 +10,11 @@
 //   farewell   the time from the mode 13h set to the mode 03h set with a key
 //              already waiting, on the PIT (BENCHRUN F), in frames;
 //   mousestat  INT 33h function 3 calls (one a pass) during 18 timer ticks
-//              (BENCHRUN M), in passes per frame.
+//              (BENCHRUN M), in passes per frame; also for the whole-program
+//              assembly version (bench/whole/mousestat.asm).
+//
+// and reports each .COM's size beside the whole-program assembly version's,
+// with our bytes by part (bench/parts.js).
 //
 // usage: node bench/bench.js --bin DIR --refs DIR [--cycles 3000,10000,30000]
 //        [--cores dosboxx,dosbox] [--out bench]
@@ -52,9 +56,10 @@ const PASSES_PER_ENTRY = 5;
 
 // ------------------------------------------------------------------ emulator
 
-// Sessions, files on C: and the PNG writer come from the end-to-end
-// harness; its emulator package is the one the bench runs on.
-const { startSession, sleep, encodePng } = require('../tests/e2e/harness');
+// Sessions, files on C: and the PNG writer come from the emulator layer;
+// its emulator package is the one the bench runs on.
+const { startSession, sleep, encodePng, program } = require('../emulator');
+const { programParts } = require('./parts');
 
 // ------------------------------------------------------------------ raster fit
 
@@ -172,11 +177,15 @@ function mousePasses(bin) {
 
 // ------------------------------------------------------------------ one setting
 
+// Each program (its DOS name from the catalogue) and its yardstick.
 const PROGRAMS = {
-  raster: ['RASTER.COM', 'RASTREF.COM'],
-  farewell: ['FAREWELL.COM', 'FAREREF.COM'],
-  mousestat: ['MOUSESTA.COM', 'MOUSREF.COM'],
+  raster: [program('raster').dos, 'RASTREF.COM'],
+  farewell: [program('farewell').dos, 'FAREREF.COM'],
+  mousestat: [program('mousestat').dos, 'MOUSREF.COM'],
 };
+
+// Each program written by hand as a whole, platform included (bench/whole).
+const WHOLE = { raster: 'RASTWH.COM', farewell: 'FAREWH.COM', mousestat: 'MOUSWH.COM' };
 
 // How long a record may take to appear, but for the farewell fields, which
 // take minutes at the lowest speeds.
@@ -187,14 +196,15 @@ async function runSetting(core, cycles) {
   const refs = Object.values(PROGRAMS).map(([, r]) => path.join(opts.refs, r));
   const batch = [
     '@echo off',
-    'echo x>R1.FLG', 'BENCHRUN R RASTER.COM R1.BIN',
+    'echo x>R1.FLG', `BENCHRUN R ${PROGRAMS.raster[0]} R1.BIN`,
     'echo x>R2.FLG', 'BENCHRUN R RASTREF.COM R2.BIN',
-    'BENCHRUN F FAREWELL.COM F1.BIN', 'BENCHRUN F FAREREF.COM F2.BIN',
-    'BENCHRUN M MOUSESTA.COM M1.BIN', 'BENCHRUN M MOUSREF.COM M2.BIN',
+    `BENCHRUN F ${PROGRAMS.farewell[0]} F1.BIN`, 'BENCHRUN F FAREREF.COM F2.BIN',
+    `BENCHRUN M ${PROGRAMS.mousestat[0]} M1.BIN`, 'BENCHRUN M MOUSREF.COM M2.BIN',
+    'BENCHRUN M MOUSWH.COM M3.BIN',
   ];
   const s = await startSession({
-    core, cycles: `fixed ${cycles}`, batch, label: `${CORE_NAMES[core]}, cycles ${cycles}`,
-    files: [...ours, ...refs, path.join(opts.refs, 'BENCHRUN.COM')],
+    core, cycles, batch, label: `${CORE_NAMES[core]}, cycles ${cycles}`,
+    files: [...ours, ...refs, path.join(opts.refs, WHOLE.mousestat), path.join(opts.refs, 'BENCHRUN.COM')],
   });
   try {
     const raster = [];
@@ -208,7 +218,8 @@ async function runSetting(core, cycles) {
       farewellFrames(await s.waitFile('F2.BIN', { minSize: 16, timeout: 600000 }))];
     const mouse = [mousePasses(await s.waitFile('M1.BIN', { minSize: 16, timeout: WAIT_MS })),
       mousePasses(await s.waitFile('M2.BIN', { minSize: 16, timeout: WAIT_MS }))];
-    return { core, cycles, raster, farewell, mouse };
+    const mouseWhole = mousePasses(await s.waitFile('M3.BIN', { minSize: 16, timeout: WAIT_MS }));
+    return { core, cycles, raster, farewell, mouse, mouseWhole };
   } finally {
     await s.close();
   }
@@ -233,6 +244,31 @@ function table(results) {
   lines.push('| program | ours | bytes | reference | bytes |');
   lines.push('|---|---|---:|---|---:|');
   for (const [name, o, os, r, rs] of sizes) lines.push(`| ${name} | ${o} | ${fmt(os)} | ${r} | ${fmt(rs)} |`);
+  lines.push('');
+  lines.push(wholeTable(results));
+  return lines.join('\n');
+}
+
+// Against the whole-program assembly versions: sizes (ours by part) and
+// mousestat's passes.
+function wholeTable(results) {
+  const lines = [];
+  lines.push('| program | ours: bytes | startup | console | BIOS layer | program | strings | whole-program assembly: bytes | ours/assembly |');
+  lines.push('|---|---:|---:|---:|---:|---:|---:|---:|---:|');
+  for (const [name, [o]] of Object.entries(PROGRAMS)) {
+    const size = fs.statSync(path.join(opts.bin, o)).size;
+    const whole = fs.statSync(path.join(opts.refs, WHOLE[name])).size;
+    const elf = path.join(opts.bin, `${name}.elf`);
+    const p = fs.existsSync(elf) ? programParts(elf) : null;
+    const by = p ? [p.startup, p.console, p.bios, p.program, p.strings].map((x) => fmt(x)).join(' | ') : '- | - | - | - | -';
+    lines.push(`| ${name} | ${fmt(size)} | ${by} | ${fmt(whole)} | ${fmt(size / whole, 3)} |`);
+  }
+  lines.push('');
+  lines.push('| emulator | cycles | mousestat passes/frame: ours | whole-program assembly | ours/assembly |');
+  lines.push('|---|---:|---:|---:|---:|');
+  for (const r of results) {
+    lines.push(`| ${CORE_NAMES[r.core]} | ${r.cycles} | ${fmt(r.mouse[0], 2)} | ${fmt(r.mouseWhole, 2)} | ${fmt(r.mouse[0] / r.mouseWhole, 3)} |`);
+  }
   return lines.join('\n');
 }
 
@@ -268,6 +304,19 @@ ${text}
   stands for two entries, and the fit takes the middle of the two.
 - The references are in \`bench/*.asm\` (nasm); \`bench/benchrun.asm\` is the
   measuring wrapper.
+- Whole programs: \`bench/whole/*.asm\` is each program written by hand
+  with everything it does, platform included (\`bench/whole/platform.inc\`:
+  the 386 and memory checks, the mode and page set-up, window and
+  attribute, clear, place cursor with its bounds, write with wrap and
+  scroll, line end, the break hook, its report and restore, the mouse
+  vector check). The texts are the same bytes as ours. Ours by part
+  (\`node bench/parts.js\`): startup is process start and end, the break
+  hook and the runtime routines; console the text console and its break
+  handling; BIOS layer the BIOS, DOS and driver calls with the vector
+  check, the seeding and the mode set; program the program's own code and
+  data; strings the read-only data. The mousestat figure is the same count
+  of INT 33h function 3 calls as above, the assembly version doing the same
+  console calls a pass (place cursor, texts and numbers, three line ends).
 
 ![raster blue level per scan line, ours beside the reference](raster-lines.png)
 `;

@@ -26,7 +26,7 @@
 // --- Text console ----------------------------------------------------------
 //
 // Set up before program_main runs: a text mode (03h is set when the display
-// is in none), the window of the columns and rows the BIOS reported then,
+// is in none) with page 0 shown (selected when another page is), the window of the columns and rows the BIOS reported then,
 // and the start-up attribute taken from the cell under the cursor. The
 // cursor is the BIOS cursor of page 0, read anew by every output.
 

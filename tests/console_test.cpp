@@ -5,15 +5,9 @@
 #include <string>
 
 #include "platform.h"
-#include "sim/run.h"
-
-using sim::Kind;
-using sim::Machine;
-using sim::Record;
+#include "sim_support.h"
 
 namespace {
-
-const char* const message48 = "Thanks For Watching! .. Greatings From Veldrano.";
 
 std::string row_start(const Record& r, int row, size_t n) { return r.row_text(row).substr(0, n); }
 
@@ -53,6 +47,34 @@ TEST(ConsoleStartUp, GraphicsModesGetModeThreeBeforeTheProgramRuns)
         m.set_mode(mode);
         Record r = sim::run(m, [] {});
         EXPECT_TRUE(r.of(Kind::SetMode).empty()) << "text mode " << int(mode);
+    }
+}
+
+TEST(ConsoleStartUp, AnotherPageShownGivesWayToPageZeroBeforeTheFirstOutput)
+{
+    for (uint8_t page : {uint8_t(0), uint8_t(1), uint8_t(7)}) {
+        SCOPED_TRACE("page " + std::to_string(page) + " shown");
+        Machine m;
+        m.fill_screen(0x1E, 'x');
+        m.video.page = page;
+        Record r = sim::run(m, [] {
+            console_clear();
+            console_write("hi");
+        });
+        ASSERT_TRUE(r.ended) << r.failure;
+        auto pages = r.of(Kind::SetPage);
+        if (page == 0) {
+            EXPECT_TRUE(pages.empty()) << "page 0 shown already";
+        } else {
+            ASSERT_EQ(pages.size(), 1u);
+            EXPECT_EQ(pages[0].a, 0);
+            EXPECT_LT(pages[0].op, r.of(Kind::Scroll).at(0).op) << "page 0 after the clear";
+        }
+        EXPECT_TRUE(r.of(Kind::SetMode).empty());
+        EXPECT_EQ(r.video.page, 0);
+        // The clear blanked the page the text went into.
+        EXPECT_EQ(row_start(r, 1, 4), "hi  ");
+        EXPECT_EQ(r.attribute(3, 1), 0x1E);
     }
 }
 
@@ -109,14 +131,14 @@ TEST(Console, WrapsAfterTheWindowsLastColumnAndScrollsOnTheBottomRow)
     m.video.cursor_row = 23;
     m.video.text[0] = 0x0741;  // 'A' at the top left, to see the scroll
     Record r = sim::run(m, [] {
-        console_write(message48);
+        console_write(farewell_message.c_str());
         console_line_end();
         console_write("end");
     });
     ASSERT_TRUE(r.ended) << r.failure;
     // Rows 24 and 25 took the 48 characters, the line end scrolled once.
-    EXPECT_EQ(r.row_text(23), std::string(message48).substr(0, 40));
-    EXPECT_EQ(r.row_text(24), std::string(message48).substr(40) + std::string(32, ' '));
+    EXPECT_EQ(r.row_text(23), farewell_message.substr(0, 40));
+    EXPECT_EQ(r.row_text(24), farewell_message.substr(40) + std::string(32, ' '));
     EXPECT_EQ(r.row_text(25), "end" + std::string(37, ' '));
     EXPECT_EQ(r.row_text(1)[0], ' ') << "top row scrolled away";
     EXPECT_EQ(r.video.cursor_column, 3);
@@ -152,14 +174,14 @@ TEST(Console, WindowStaysAsAtStartUpAndTheCursorIsReadAnew)
     Record r = sim::run(m, [] {
         video_set_mode(0x13);
         video_set_mode(0x03);
-        console_write(message48);
+        console_write(farewell_message.c_str());
         console_line_end();
         console_line_end();
     });
     ASSERT_TRUE(r.ended) << r.failure;
     EXPECT_EQ(r.video.columns, 80);
-    EXPECT_EQ(r.row_text(1), std::string(message48).substr(0, 40) + std::string(40, ' '));
-    EXPECT_EQ(r.row_text(2), std::string(message48).substr(40) + std::string(72, ' '));
+    EXPECT_EQ(r.row_text(1), farewell_message.substr(0, 40) + std::string(40, ' '));
+    EXPECT_EQ(r.row_text(2), farewell_message.substr(40) + std::string(72, ' '));
     EXPECT_EQ(r.row_text(3), std::string(80, ' '));
     EXPECT_EQ(r.video.cursor_column, 0);
     EXPECT_EQ(r.video.cursor_row, 3);
@@ -215,35 +237,4 @@ TEST(BreakHandling, ProgramEndReportsAPendingBreakAndCtrlCIsJustAKey)
     EXPECT_EQ(row_start(broken, 1, 4), "x^C ");
     EXPECT_EQ(broken.video.cursor_row, 1);
     EXPECT_FALSE(broken.break_hooked);
-}
-
-TEST(MouseDriverCall, NoHandlerBehindTheVectorAnswersAsAMissingDriver)
-{
-    struct Case {
-        const char* what;
-        uint32_t vector;
-        uint8_t first_byte;
-        bool raised;
-    } cases[] = {{"a driver", 0xC8000010, 0x55, true},
-                 {"a null vector", 0, 0x55, false},
-                 {"a bare IRET", 0xF000FF53, 0xCF, false}};
-    for (const Case& c : cases) {
-        Machine m;
-        m.mouse.vector = c.vector;
-        m.mouse.handler_byte = c.first_byte;
-        m.mouse.x = 320;
-        Record r = sim::run(m, [] {
-            MouseRegisters regs{0x0003, 0x1111, 0x2222, 0x3333};
-            mouse_driver_call(regs);
-            sim::current().note(Kind::Probe, regs.ax, regs.bx, regs.cx, regs.dx);
-        });
-        ASSERT_TRUE(r.ended) << r.failure;
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(r.of(Kind::MouseCall).size(), c.raised ? 1u : 0u);
-        auto answer = r.of(Kind::Probe).at(0);
-        EXPECT_EQ(answer.c, c.raised ? 320 : 0);
-        if (!c.raised) {
-            EXPECT_EQ(answer.a | answer.b | answer.d, 0);
-        }
-    }
 }

@@ -7,16 +7,10 @@
 
 #include "farewell/farewell.h"
 #include "platform.h"
-#include "sim/run.h"
-
-using sim::Kind;
-using sim::Machine;
-using sim::Record;
-using sim::TraceEntry;
+#include "sim_support.h"
 
 namespace {
 
-const std::string message = "Thanks For Watching! .. Greatings From Veldrano.";
 constexpr size_t pixel_count = 65535;
 
 struct Pixel {
@@ -84,11 +78,6 @@ std::vector<uint8_t> modes_set(const Record& r)
     for (const TraceEntry& e : r.of(Kind::SetMode))
         out.push_back(uint8_t(e.a));
     return out;
-}
-
-std::string padded(const std::string& text, size_t width = 80)
-{
-    return text + std::string(width - text.size(), ' ');
 }
 
 // The ops at which the drawing ends and the closing line begins, from a run
@@ -266,7 +255,7 @@ TEST(FarewellProgram, KeyWaitPollsBackToBackUntilAKeyArrivesAndLeavesItThere)
 
 TEST(FarewellProgram, ClosingLineOnTheFreshTextScreenInTheStartUpAttribute)
 {
-    const std::vector<std::string> one_line = {message};
+    const std::vector<std::string> one_line = {farewell_message};
     struct Case {
         const char* name;
         uint8_t start_mode;
@@ -281,7 +270,8 @@ TEST(FarewellProgram, ClosingLineOnTheFreshTextScreenInTheStartUpAttribute)
         {"monochrome text", 0x07, 0x70, 0x70, {0x13, 0x03}, one_line, 2},
         {"started in graphics", 0x12, 0x00, 0x07, {0x03, 0x13, 0x03}, one_line, 2},
         // The console's window stays 40 columns wide back in mode 03h.
-        {"40 columns", 0x01, 0x2F, 0x2F, {0x13, 0x03}, {message.substr(0, 40), message.substr(40)}, 3},
+        {"40 columns", 0x01, 0x2F, 0x2F, {0x13, 0x03},
+         {farewell_message.substr(0, 40), farewell_message.substr(40)}, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -350,7 +340,7 @@ TEST(FarewellProgram, CtrlBreakAnywhereTakesEffectAfterTheMessageAndItsLineEnd)
         EXPECT_EQ(p.polls.back().b, 1);
         // The message and its line end, then "^C" and a line end on row 2;
         // the second line end of the message is never written.
-        EXPECT_EQ(r.row_text(1), padded(message));
+        EXPECT_EQ(r.row_text(1), padded(farewell_message));
         EXPECT_EQ(r.row_text(2), padded("^C"));
         EXPECT_EQ(r.attribute(1, 2), 0x2F);
         EXPECT_EQ(r.attribute(2, 2), 0x2F);

@@ -6,11 +6,7 @@
 #include <vector>
 
 #include "mousestat/mousestat.h"
-#include "sim/run.h"
-
-using sim::Kind;
-using sim::Machine;
-using sim::Record;
+#include "sim_support.h"
 
 namespace {
 
@@ -21,13 +17,6 @@ constexpr uint8_t esc_make = 0x01;
 struct Answer {
     uint16_t cx, dx, bx;
 };
-
-std::string padded(const std::string& text, size_t width = 80)
-{
-    return text + std::string(width - text.size(), ' ');
-}
-
-const std::string blank_row(80, ' ');
 
 // A machine on which pass k of the status loop reads answers[k - 1] and
 // port 60h holds Esc at the end of the last pass. Port 60h reads before
@@ -117,19 +106,17 @@ TEST(MouseDriver, PositionIsInCellsRoundedDownAndButtonsAreTheLowByte)
         m.mouse.x = c.in.cx;
         m.mouse.y = c.in.dx;
         m.mouse.buttons = c.in.bx;
-        Record r = sim::run(m, [] {
+        auto r = sim::run(m, [] {
             MouseState s{0xAAAA, 0xAAAA, 0xAA};
             read_mouse_state(s);
-            sim::current().note(Kind::Probe, s.X, s.Y, s.Buttons);
+            return s;
         });
         ASSERT_TRUE(r.ended) << r.failure;
-        auto probe = r.of(Kind::Probe);
-        ASSERT_EQ(probe.size(), 1u);
         SCOPED_TRACE("CX " + std::to_string(c.in.cx) + " DX " + std::to_string(c.in.dx) +
                      " BX " + std::to_string(c.in.bx));
-        EXPECT_EQ(probe[0].a, c.x);
-        EXPECT_EQ(probe[0].b, c.y);
-        EXPECT_EQ(probe[0].c, c.buttons);
+        EXPECT_EQ(r.value.X, c.x);
+        EXPECT_EQ(r.value.Y, c.y);
+        EXPECT_EQ(r.value.Buttons, c.buttons);
         // Function 3 goes in with every other register 0.
         auto calls = r.of(Kind::MouseCall);
         ASSERT_EQ(calls.size(), 1u);
@@ -164,6 +151,8 @@ TEST(MouseDriver, NoHandlerBehindTheVectorMeansNoCallAndTheAnswerOfNoDriver)
     } cases[] = {
         {"null vector", 0x00000000, 0x55},
         {"vector at an IRET", 0xF000FF53, 0xCF},
+        {"vector at a RETF", 0x0070016C, 0xCB},
+        {"vector at a RETF 2", 0x0070016C, 0xCA},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

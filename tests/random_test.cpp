@@ -9,11 +9,7 @@
 #include <vector>
 
 #include "platform.h"
-#include "sim/run.h"
-
-using sim::Kind;
-using sim::Machine;
-using sim::Record;
+#include "sim_support.h"
 
 namespace {
 
@@ -45,35 +41,30 @@ double chi_square_bound(size_t cells)
 }
 
 // The counts of draws falling in each cell, counted inside the run (the
-// trace of every draw would be too long to send back): one probe per cell,
-// the count in b (low) and c (high). Results outside [0, cells) are
-// counted apart in the probe with d = 1.
+// trace of every draw would be too long to send back) and handed back as
+// its value: the count of each cell, then the count of results outside
+// [0, cells). Runs that count keep nothing in the trace.
 struct Counts {
     std::vector<uint64_t> cells;
     uint64_t outside = 0;
 };
 
-Counts counts_of(const Record& r, size_t cells)
+std::vector<uint32_t> counted(std::vector<uint32_t> cells, uint32_t outside)
 {
-    Counts out;
-    out.cells.assign(cells, 0);
-    for (const sim::TraceEntry& e : r.of(Kind::Probe)) {
-        uint64_t n = uint64_t(e.c) << 16 | e.b;
-        if (e.d == 1)
-            out.outside = n;
-        else
-            out.cells[e.a] = n;
-    }
-    return out;
+    cells.push_back(outside);
+    return cells;
 }
 
-void report(const std::vector<uint32_t>& cells, uint32_t outside)
+Counts counts_of(const std::vector<uint32_t>& value, size_t cells)
 {
-    sim::Machine& m = sim::current();
-    m.trace.clear();
-    for (size_t i = 0; i < cells.size(); ++i)
-        m.note(Kind::Probe, uint16_t(i), uint16_t(cells[i]), uint16_t(cells[i] >> 16), 0);
-    m.note(Kind::Probe, 0, uint16_t(outside), uint16_t(outside >> 16), 1);
+    EXPECT_EQ(value.size(), cells + 1);
+    Counts out;
+    out.cells.assign(cells, 0);
+    for (size_t i = 0; i < cells && i < value.size(); ++i)
+        out.cells[i] = value[i];
+    if (value.size() > cells)
+        out.outside = value[cells];
+    return out;
 }
 
 // Seeds at the time of day, then makes draws draws of the range and counts
@@ -82,7 +73,8 @@ Counts draw_counts(uint32_t ticks, uint16_t range, uint32_t draws)
 {
     Machine m;
     m.ticks = ticks;
-    Record r = sim::run(m, [range, draws] {
+    m.trace_only({});
+    auto r = sim::run(m, [range, draws] {
         std::vector<uint32_t> cells(range, 0);
         uint32_t outside = 0;
         random_seed();
@@ -92,13 +84,11 @@ Counts draw_counts(uint32_t ticks, uint16_t range, uint32_t draws)
                 ++cells[v];
             else
                 ++outside;
-            if ((k & 0xFFFF) == 0)
-                sim::current().trace.clear();
         }
-        report(cells, outside);
+        return counted(cells, outside);
     });
     EXPECT_TRUE(r.ended) << r.failure;
-    return counts_of(r, range);
+    return counts_of(r.value, range);
 }
 
 // The first draws after seeding at a time of day.
@@ -113,7 +103,7 @@ std::vector<uint16_t> sequence(uint32_t ticks, uint16_t range, size_t draws)
     });
     EXPECT_TRUE(r.ended) << r.failure;
     std::vector<uint16_t> out;
-    for (const sim::TraceEntry& e : r.of(Kind::Draw))
+    for (const TraceEntry& e : r.of(Kind::Draw))
         out.push_back(e.b);
     return out;
 }
@@ -159,22 +149,21 @@ TEST(RandomDraw, SuccessiveDrawsAreIndependent)
     // in cells of 40 x 25 x 32, each cell as likely as any other.
     Machine m;
     m.ticks = noon;
-    Record pairs = sim::run(m, [] {
+    m.trace_only({});
+    auto pairs = sim::run(m, [] {
         std::vector<uint32_t> cells(256, 0);
         random_seed();
         for (uint32_t k = 1; k <= 200'000; ++k) {
             uint16_t a = random_draw(16);
             uint16_t b = random_draw(16);
             ++cells[a * 16 + b];
-            if ((k & 0x7FFF) == 0)
-                sim::current().trace.clear();
         }
-        report(cells, 0);
+        return counted(cells, 0);
     });
     ASSERT_TRUE(pairs.ended) << pairs.failure;
-    EXPECT_LT(chi_square(counts_of(pairs, 256).cells), chi_square_bound(256));
+    EXPECT_LT(chi_square(counts_of(pairs.value, 256).cells), chi_square_bound(256));
 
-    Record triples = sim::run(m, [] {
+    auto triples = sim::run(m, [] {
         std::vector<uint32_t> cells(512, 0);
         random_seed();
         for (uint32_t k = 1; k <= 200'000; ++k) {
@@ -182,13 +171,11 @@ TEST(RandomDraw, SuccessiveDrawsAreIndependent)
             uint16_t y = random_draw(200);
             uint16_t colour = random_draw(256);
             ++cells[(x / 40) * 64 + (y / 25) * 8 + colour / 32];
-            if ((k & 0x3FFF) == 0)
-                sim::current().trace.clear();
         }
-        report(cells, 0);
+        return counted(cells, 0);
     });
     ASSERT_TRUE(triples.ended) << triples.failure;
-    EXPECT_LT(chi_square(counts_of(triples, 512).cells), chi_square_bound(512));
+    EXPECT_LT(chi_square(counts_of(triples.value, 512).cells), chi_square_bound(512));
 }
 
 TEST(RandomSeed, TheTimeOfDayFixesTheSequenceAndAnotherTimeGivesAnother)
@@ -217,7 +204,7 @@ TEST(RandomSeed, RunsStartedTicksApartBeginUnrelatedSequences)
     // The first draw of 8,192 runs started one tick after another from
     // midnight on, where a time of day taken as it is would give near
     // equal starts: as evenly spread as 8,192 draws of one sequence.
-    Record r = sim::run(Machine{}, [] {
+    auto r = sim::run(Machine{}, [] {
         std::vector<uint32_t> first(256, 0), second(256, 0);
         for (uint32_t ticks = 0; ticks < 8192; ++ticks) {
             sim::current().ticks = ticks;
@@ -227,10 +214,10 @@ TEST(RandomSeed, RunsStartedTicksApartBeginUnrelatedSequences)
         }
         std::vector<uint32_t> both(first);
         both.insert(both.end(), second.begin(), second.end());
-        report(both, 0);
+        return counted(both, 0);
     });
     ASSERT_TRUE(r.ended) << r.failure;
-    Counts c = counts_of(r, 512);
+    Counts c = counts_of(r.value, 512);
     std::vector<uint64_t> first(c.cells.begin(), c.cells.begin() + 256);
     std::vector<uint64_t> second(c.cells.begin() + 256, c.cells.end());
     EXPECT_LT(chi_square(first), chi_square_bound(256)) << "first draws";

@@ -2,15 +2,12 @@
 // writes against the retrace, and the run sequence from entry to end.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "raster/raster.h"
-#include "sim/run.h"
-
-using sim::Kind;
-using sim::Machine;
-using sim::Record;
+#include "sim_support.h"
 
 namespace {
 
@@ -85,26 +82,25 @@ Record run_bars(Machine m)
 
 TEST(Gradient, EntriesRiseToSixtyThreeAndFallToBlack)
 {
-    Record r = sim::run(Machine{}, [] {
+    auto r = sim::run(Machine{}, [] {
         build_gradient();
-        for (int n = 1; n <= 126; ++n) {
-            const DacColour& c = GradientTable[n - 1];
-            sim::current().note(Kind::Probe, uint16_t(n), c.red, c.green, c.blue);
-        }
+        return std::vector<DacColour>(std::begin(GradientTable), std::end(GradientTable));
     });
-    auto entries = r.of(Kind::Probe);
+    ASSERT_TRUE(r.ended) << r.failure;
+    const std::vector<DacColour>& entries = r.value;
     ASSERT_EQ(entries.size(), 126u);
-    for (const auto& e : entries) {
-        EXPECT_EQ(e.b, 0) << "red of entry " << e.a;
-        EXPECT_EQ(e.c, 0) << "green of entry " << e.a;
-        EXPECT_EQ(e.d, entry_blue(e.a)) << "blue of entry " << e.a;
+    for (int n = 1; n <= 126; ++n) {
+        const DacColour& e = entries[n - 1];
+        EXPECT_EQ(e.red, 0) << "red of entry " << n;
+        EXPECT_EQ(e.green, 0) << "green of entry " << n;
+        EXPECT_EQ(e.blue, entry_blue(n)) << "blue of entry " << n;
     }
     // The turning points, as the eye would check them.
-    EXPECT_EQ(entries[0].d, 1);
-    EXPECT_EQ(entries[62].d, 63);
-    EXPECT_EQ(entries[63].d, 62);
-    EXPECT_EQ(entries[124].d, 1);
-    EXPECT_EQ(entries[125].d, 0);
+    EXPECT_EQ(entries[0].blue, 1);
+    EXPECT_EQ(entries[62].blue, 63);
+    EXPECT_EQ(entries[63].blue, 62);
+    EXPECT_EQ(entries[124].blue, 1);
+    EXPECT_EQ(entries[125].blue, 0);
 }
 
 TEST(FrameLoop, WithoutRetraceWalksTheTableOverAndOverAndNeverAsksForAKey)
@@ -272,11 +268,6 @@ const char* const title_rows[] = {
     "         This is the example for the RASTER EFFECT wrote by VELDRANO",
 };
 const char* const prompt = "                            Press Any Key To Continue";
-
-std::string padded(const std::string& text, size_t width = 80)
-{
-    return text + std::string(width - text.size(), ' ');
-}
 
 // A machine whose retrace comes every 1,000 reads of 3DAh, with a key
 // arriving after the n-th read.

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <string>
 
-namespace sim {
+#include "sim_internal.h"
 
-[[noreturn]] void end_run(int exit_code, const std::string& failure);
+namespace sim {
 
 namespace {
 
@@ -43,6 +43,7 @@ void Machine::set_mode(uint8_t mode)
     video.rows = shape.rows;
     video.cursor_column = 0;
     video.cursor_row = 0;
+    video.page = 0;
     video.text.assign(shape.text ? size_t(shape.columns) * shape.rows : 0, 0x0720);
     video.frame.assign(65536, 0);
     // The mode set loads the default palette: register 0 is black.
@@ -74,6 +75,13 @@ uint16_t Machine::cell(uint8_t column, uint8_t row) const
     return index < video.text.size() ? video.text[index] : 0;
 }
 
+void Machine::trace_only(std::initializer_list<Kind> kinds)
+{
+    traced_kinds = 0;
+    for (Kind kind : kinds)
+        traced_kinds |= 1u << unsigned(kind);
+}
+
 void Machine::at_op(uint64_t when, std::function<void(Machine&)> action)
 {
     op_events.push_back({when, std::move(action)});
@@ -98,7 +106,8 @@ void Machine::step(Kind kind, uint16_t a, uint16_t b, uint16_t c, uint16_t d)
 
 void Machine::note(Kind kind, uint16_t a, uint16_t b, uint16_t c, uint16_t d)
 {
-    trace.push_back({op, kind, a, b, c, d});
+    if (traces(kind))
+        trace.push_back({op, kind, a, b, c, d});
 }
 
 uint8_t Machine::port_in(uint16_t port)

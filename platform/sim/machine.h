@@ -4,7 +4,8 @@
 // A test fills a Machine (start-up mode, screen, keys, what the devices
 // answer, events at chosen moments), then runs a program on it (run.h). The
 // run happens in a child process, so every run starts with the program's
-// globals zero, as DOS gives them; the record comes back to the test.
+// globals zero, as DOS gives them; the record comes back to the test, with
+// whatever value the entry returned.
 //
 // Time is counted in operations: every port access, frame-buffer store and
 // BIOS-level call is one. Events fire before the operation they are set for.
@@ -14,6 +15,7 @@
 
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,6 +31,7 @@ enum class Kind : uint8_t {
     Store,        // a = frame-buffer offset, b = value
     Draw,         // a = range, b = result (not an operation: no time passes)
     SetMode,      // a = mode
+    SetPage,      // a = page shown
     SetCursor,    // a = column, b = row (0-based)
     PutCell,      // a = column, b = row, c = character, d = attribute
     Scroll,       // a = lines (0: blank all), b = attribute, c = columns, d = rows
@@ -39,7 +42,6 @@ enum class Kind : uint8_t {
     BreakClear,
     Exit,         // a = exit code
     Query,        // a BIOS read that changes nothing: takes time, not traced
-    Probe,        // a..d as noted by a test's own entry (Machine::note)
 };
 
 struct TraceEntry {
@@ -64,7 +66,8 @@ struct KeyboardState {
     bool break_mark = false;      // set through the hooked INT 1Bh
 };
 
-struct MouseState {
+// The INT 33h mouse driver and what stands behind its vector.
+struct MouseDriver {
     // INT 33h vector (segment:offset) and the first byte of its handler.
     uint32_t vector = 0xC8000010;
     uint8_t handler_byte = 0x55;
@@ -81,7 +84,8 @@ struct VideoState {
     uint8_t rows = 25;
     uint8_t cursor_column = 0;
     uint8_t cursor_row = 0;
-    std::vector<uint16_t> text;  // character | attribute << 8, rows x columns
+    uint8_t page = 0;            // the display page shown
+    std::vector<uint16_t> text;  // page 0: character | attribute << 8, rows x columns
     std::vector<uint8_t> frame;  // 64000 bytes of A000h
 };
 
@@ -91,7 +95,7 @@ struct Machine {
     VideoState video;
     VgaState vga;
     KeyboardState keyboard;
-    MouseState mouse;
+    MouseDriver mouse;
     uint8_t pic_mask = 0xB8;
     uint32_t ticks = 0x000F1234;
     bool break_hooked = false;
@@ -102,6 +106,12 @@ struct Machine {
 
     // A run that reaches this many operations is stopped and reported.
     uint64_t budget = 20'000'000;
+
+    // The kinds of entry the trace keeps: all of them unless a test narrows
+    // it, as a long run that needs few entries or none does to stay small.
+    // Entries left out still take their time.
+    void trace_only(std::initializer_list<Kind> kinds);
+    bool traces(Kind kind) const { return traced_kinds >> unsigned(kind) & 1; }
 
     // --- Scripting ---------------------------------------------------------
     void at_op(uint64_t op, std::function<void(Machine&)> action);
@@ -123,7 +133,7 @@ struct Machine {
     std::vector<TraceEntry> trace;
 
     // Called by the backend for each operation: fires events, enforces the
-    // budget, records.
+    // budget, records (note records without taking time).
     void step(Kind kind, uint16_t a = 0, uint16_t b = 0, uint16_t c = 0, uint16_t d = 0);
     void note(Kind kind, uint16_t a = 0, uint16_t b = 0, uint16_t c = 0, uint16_t d = 0);
     uint8_t port_in(uint16_t port);
@@ -132,6 +142,7 @@ struct Machine {
     void mouse_int(MouseRegisters& regs);
 
 private:
+    uint32_t traced_kinds = ~0u;
     struct OpEvent {
         uint64_t op;
         std::function<void(Machine&)> action;

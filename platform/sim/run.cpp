@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <type_traits>
 
+#include "sim_internal.h"
 #include "start.h"
 
 namespace sim {
@@ -75,32 +77,56 @@ struct Reader {
     }
 };
 
-template <class IO, class R> void fields(IO& io, R& r)
+// How the run ended, in the child: the machine and what end_run was told.
+struct Ending {
+    const Machine& m;
+    int exit_code;
+    const std::string& failure;
+};
+
+std::optional<std::string> returned;
+
+// Each field of the record, on one line: where the child takes it from, and
+// its place in the bytes that cross the pipe (the child writes them in this
+// order, the parent reads them back in it).
+template <class Pass> void fields(Pass& pass, Record& r)
 {
-    io.put_or_get(r.ended);
-    io.put_or_get(r.failure);
-    io.put_or_get(r.exit_code);
-    io.put_or_get(r.trace);
-    io.put_or_get(r.video.mode);
-    io.put_or_get(r.video.columns);
-    io.put_or_get(r.video.rows);
-    io.put_or_get(r.video.cursor_column);
-    io.put_or_get(r.video.cursor_row);
-    io.put_or_get(r.video.text);
-    io.put_or_get(r.video.frame);
-    io.put_or_get(r.dac0);
-    io.put_or_get(r.pic_mask);
-    io.put_or_get(r.keys);
-    io.put_or_get(r.break_hooked);
-    io.put_or_get(r.break_mark);
-    io.put_or_get(r.mouse_shown);
+    pass(r.ended, [](const Ending& e) { return e.failure.empty(); });
+    pass(r.failure, [](const Ending& e) -> auto& { return e.failure; });
+    pass(r.exit_code, [](const Ending& e) { return e.exit_code; });
+    pass(r.trace, [](const Ending& e) -> auto& { return e.m.trace; });
+    pass(r.video.mode, [](const Ending& e) { return e.m.video.mode; });
+    pass(r.video.columns, [](const Ending& e) { return e.m.video.columns; });
+    pass(r.video.rows, [](const Ending& e) { return e.m.video.rows; });
+    pass(r.video.cursor_column, [](const Ending& e) { return e.m.video.cursor_column; });
+    pass(r.video.cursor_row, [](const Ending& e) { return e.m.video.cursor_row; });
+    pass(r.video.page, [](const Ending& e) { return e.m.video.page; });
+    pass(r.video.text, [](const Ending& e) -> auto& { return e.m.video.text; });
+    pass(r.video.frame, [](const Ending& e) -> auto& { return e.m.video.frame; });
+    pass(r.dac0, [](const Ending& e) -> auto& { return e.m.vga.dac[0]; });
+    pass(r.pic_mask, [](const Ending& e) { return e.m.pic_mask; });
+    pass(r.keys, [](const Ending& e) {
+        return std::vector<uint16_t>(e.m.keyboard.buffer.begin(), e.m.keyboard.buffer.end());
+    });
+    pass(r.break_hooked, [](const Ending& e) { return e.m.break_hooked; });
+    pass(r.break_mark, [](const Ending& e) { return e.m.keyboard.break_mark; });
+    pass(r.mouse_shown, [](const Ending& e) { return e.m.mouse.shown; });
+    pass(r.value_returned, [](const Ending&) { return returned.has_value(); });
+    pass(r.returned, [](const Ending&) { return returned.value_or(std::string()); });
 }
 
+// The child's side: each field as the ending gives it, in the record's own
+// type, so that both sides agree on the bytes.
 struct Out : Writer {
-    template <class T> void put_or_get(const T& v) { put(v); }
+    const Ending& ending;
+    template <class T, class From> void operator()(const T&, From from)
+    {
+        const T& value = from(ending);
+        put(value);
+    }
 };
 struct In : Reader {
-    template <class T> void put_or_get(T& v) { get(v); }
+    template <class T, class From> void operator()(T& field, From) { get(field); }
 };
 
 int pipe_out = -1;
@@ -117,23 +143,17 @@ Machine& current()
     return *running;
 }
 
+void detail::keep_returned(std::string bytes)
+{
+    returned = std::move(bytes);
+}
+
 [[noreturn]] void end_run(int exit_code, const std::string& failure)
 {
-    Machine& m = current();
-    Record r;
-    r.ended = failure.empty();
-    r.failure = failure;
-    r.exit_code = exit_code;
-    r.trace = std::move(m.trace);
-    r.video = m.video;
-    memcpy(r.dac0, m.vga.dac[0], 3);
-    r.pic_mask = m.pic_mask;
-    r.keys.assign(m.keyboard.buffer.begin(), m.keyboard.buffer.end());
-    r.break_hooked = m.break_hooked;
-    r.break_mark = m.keyboard.break_mark;
-    r.mouse_shown = m.mouse.shown;
-    Out out;
-    fields(out, r);
+    Ending ending{current(), exit_code, failure};
+    Out out{{}, ending};
+    Record unused;
+    fields(out, unused);
     const char* p = out.bytes.data();
     size_t left = out.bytes.size();
     while (left) {

@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Makes the files that take the pack away, from the built .COM files:
+#
+#   dospack-VERSION.zip   the programs, README.TXT and FILE_ID.DIZ, for a
+#                         DOS machine or any emulator
+#   dospack.img           a 1.44 MB floppy image holding the same files
+#   NAME.jsdos            one bundle per program for a player of the
+#                         emulators package: .jsdos/dosbox.conf and the program
+#
+# Usage: scripts/dist.sh [--bin DIR] [--out DIR]
+#   --bin DIR   where the .COM files are (default build/)
+#   --out DIR   where the files go (default dist/); other files there stay
+#
+# The same commit gives the same bytes: every file time is the commit's
+# (SOURCE_DATE_EPOCH, when set, stands for it), times are stored as UTC, and
+# the archives hold no owners, permissions of the builder or extra fields.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+
+usage() {
+    echo "usage: scripts/dist.sh [--bin DIR] [--out DIR]" >&2
+    exit 2
+}
+
+bin=$repo/build out=$repo/dist
+while (($#)); do
+    case $1 in
+        --bin) [ $# -ge 2 ] || usage; bin=$2; shift ;;
+        --out) [ $# -ge 2 ] || usage; out=$2; shift ;;
+        *) usage ;;
+    esac
+    shift
+done
+
+fail() {
+    echo "dist.sh: $*" >&2
+    exit 1
+}
+
+for tool in zip mformat mcopy; do
+    command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup.sh dist"
+done
+
+version=$(tr -d ' \t\r\n' < "$repo/VERSION")
+# It names a file and goes into texts: nothing but a plain version.
+[[ $version =~ ^[0-9]+(\.[0-9]+)*$ ]] || fail "VERSION holds '$version', not a version such as 1.2.0"
+
+if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
+    epoch=$SOURCE_DATE_EPOCH
+else
+    epoch=$(git -C "$repo" log -1 --format=%ct 2>/dev/null) \
+        || fail "not a git checkout: set SOURCE_DATE_EPOCH to the time the files should carry"
+fi
+[[ $epoch =~ ^[0-9]+$ ]] || fail "bad SOURCE_DATE_EPOCH '$epoch'"
+# DOS keeps file times in steps of 2 seconds, and zip would round an odd
+# second up where the floppy rounds it down.
+epoch=$((epoch - epoch % 2))
+
+# The .COM files of the program catalogue, in its order.
+programs=()
+while IFS=$'\t' read -r name dos _; do
+    [[ -z $name || $name == \#* ]] || programs+=("$dos")
+done < "$repo/programs.tsv"
+((${#programs[@]})) || fail "no programs in programs.tsv"
+for com in "${programs[@]}"; do
+    [ -f "$bin/$com" ] || fail "$bin/$com is missing: build the programs first (cmake --build build)"
+done
+
+# Zip keeps local time, and the floppy's entries are local time too.
+export TZ=UTC SOURCE_DATE_EPOCH=$epoch
+umask 022
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# One file into the staging folder, with the commit's time and plain
+# permissions, whatever the source had.
+stage() {  # stage DIR NAME < contents
+    mkdir -p "$1"
+    cat > "$1/$2"
+    chmod 644 "$1/$2"
+    touch -d "@$epoch" "$1/$2"
+}
+
+# DOS texts: the version filled in, CR LF line ends.
+dos_text() {
+    sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' "$repo/release/$1"
+}
+
+files=("${programs[@]}" README.TXT FILE_ID.DIZ)
+pack=$work/pack
+for com in "${programs[@]}"; do stage "$pack" "$com" < "$bin/$com"; done
+dos_text README.TXT | stage "$pack" README.TXT
+dos_text FILE_ID.DIZ | stage "$pack" FILE_ID.DIZ
+touch -d "@$epoch" "$pack"
+
+zipname=dospack-$version.zip
+# -X: no owner or extended times, -D: no folder entries; names in this order.
+(cd "$pack" && zip -q -X -D -9 "$work/$zipname" "${files[@]}")
+
+# The volume serial is the commit time, as DOS makes one from the time of
+# formatting. Short names only: the names are 8.3 already.
+export MTOOLS_NO_VFAT=1 MTOOLS_SKIP_CHECK=1 MTOOLSRC=/dev/null
+mformat -C -f 1440 -v DOSPACK -N "$(printf '%08X' $((epoch & 0xFFFFFFFF)))" -i "$work/dospack.img" ::
+for f in "${files[@]}"; do mcopy -m -i "$work/dospack.img" "$pack/$f" "::$f"; done
+
+made=("$zipname" dospack.img)
+
+# A player bundle per program: the pack's one dosbox configuration, whose
+# autoexec starts the program where the headless runs start their batch
+# file; its comments speak of those runs and stay out.
+conf=$repo/emulator/dosbox.conf
+grep -qx '_RUN.BAT' "$conf" || fail "$conf: no _RUN.BAT line in its autoexec to start the program from"
+for com in "${programs[@]}"; do
+    b=$work/bundle-${com%.COM}
+    grep -v '^#' "$conf" | sed "s/^_RUN\.BAT\$/$com/" | stage "$b/.jsdos" dosbox.conf
+    stage "$b" "$com" < "$bin/$com"
+    touch -d "@$epoch" "$b/.jsdos" "$b"
+    (cd "$b" && zip -q -X -9 "$work/${com%.COM}.jsdos" .jsdos/ .jsdos/dosbox.conf "$com")
+    made+=("${com%.COM}.jsdos")
+done
+mkdir -p "$out"
+rm -f "$out"/dospack-*.zip
+for f in "${made[@]}"; do
+    chmod 644 "$work/$f"
+    mv -f "$work/$f" "$out/$f"
+done
+for f in "${made[@]}"; do
+    printf '%-22s %9d bytes\n' "$f" "$(stat -c %s "$out/$f")"
+done

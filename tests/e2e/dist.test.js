@@ -1,0 +1,50 @@
+'use strict';
+// The release files in the emulator: the programs taken out of the
+// archive, and the floppy image mounted as drive A:.
+//
+// DIST_DIR: where scripts/dist.sh wrote them (ctest: build/dist).
+
+const assert = require('node:assert/strict');
+const fs = require('fs');
+const path = require('path');
+const h = require('./harness');
+const c = require('./checks');
+const { readZip } = require('../dist/zip');
+
+const REPO = path.resolve(__dirname, '../..');
+const DIST = path.resolve(process.env.DIST_DIR || path.join(REPO, 'build/dist'));
+const VERSION = fs.readFileSync(path.join(REPO, 'VERSION'), 'utf8').trim();
+
+const archive = readZip(fs.readFileSync(path.join(DIST, `dospack-${VERSION}.zip`)));
+
+for (const prog of Object.values(c.PROGRAMS)) {
+  c.coreTest(`${prog.com} out of the archive runs and ends as built`, async (t, core) => {
+    const entry = archive.find((e) => e.name === prog.com);
+    assert.ok(entry, `${prog.com} is not in the archive`);
+    const r = await h.runProgram({ core, com: { path: prog.com, contents: entry.data }, during: prog.drive });
+    c.expectState(r.state, prog.want, `${prog.com} from the archive`);
+  });
+}
+
+c.coreTest('the floppy image mounts as A:, lists the files and RASTER.COM runs from it', async (t, core) => {
+  const image = fs.readFileSync(path.join(DIST, 'dospack.img'));
+  // Nothing but the image on C:, so the program can only come from A:.
+  const s = await h.startSession({
+    core,
+    label: 'floppy image',
+    files: [{ path: 'DOSPACK.IMG', contents: image }],
+    batch: ['@echo off', 'IMGMOUNT A DOSPACK.IMG -t floppy', 'DIR A: > DIR.TXT', 'PROBE S B1.BIN', 'A:\\RASTER.COM', 'PROBE S A1.BIN'],
+  });
+  try {
+    await s.waitState('B1.BIN');
+    const listing = Buffer.from(await s.readFile('DIR.TXT')).toString('latin1');
+    for (const name of archive.map((e) => e.name)) {
+      const [base, ext] = name.split('.');
+      assert.match(listing, new RegExp(`${base}\\s+${ext}\\b`), `DIR A: does not list ${name}:\n${listing}`);
+    }
+    await c.PROGRAMS.raster.drive(s);
+    c.expectState(await s.waitState('A1.BIN'), c.PROGRAMS.raster.want, 'RASTER.COM run from the floppy');
+  } finally {
+    await s.close();
+  }
+});
