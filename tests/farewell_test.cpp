@@ -200,32 +200,32 @@ TEST(FarewellProgram, KnownTimesOfDayDrawKnownFields)
           {65535, 59, 60, 135}},
          0x87B96693},
     };
-    Landmarks at = landmarks();
+    struct After {
+        uint32_t state;
+        uint16_t counter;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE("ticks " + std::to_string(c.ticks));
         Machine m;
         m.ticks = c.ticks;
-        m.push_key(0x1C0D);
-        // At the key poll after the drawing, the globals the loop leaves.
-        m.at_op(at.last_store + 1, [](Machine& mm) {
-            mm.note(Kind::Probe, uint16_t(random_state), uint16_t(random_state >> 16), loop_counter);
+        auto r = sim::run(m, [] {
+            set_graphics_mode();
+            random_seed();
+            draw_field();
+            return After{random_state, loop_counter};
         });
-        Record r = sim::run(m);
         ASSERT_TRUE(r.ended) << r.failure;
-        auto probes = r.of(Kind::Probe);
-        std::erase_if(r.trace, [](const TraceEntry& e) { return e.kind == Kind::Probe; });
-        Phases p = phases_of(r);
-        ASSERT_EQ(p.pixels.size(), pixel_count);
-        EXPECT_EQ(r.of(Kind::Draw).size(), 3 * pixel_count);
+        auto draws = r.of(Kind::Draw);
+        ASSERT_EQ(draws.size(), 3 * pixel_count);
+        EXPECT_EQ(r.of(Kind::Store).size(), pixel_count);
         for (const Pin& pin : c.pins) {
-            const Pixel& px = p.pixels[pin.pass - 1];
-            EXPECT_EQ(px.x, pin.x) << "pass " << pin.pass;
-            EXPECT_EQ(px.y, pin.y) << "pass " << pin.pass;
-            EXPECT_EQ(px.colour, pin.colour) << "pass " << pin.pass;
+            const TraceEntry* d = &draws[3 * (pin.pass - 1)];
+            EXPECT_EQ(d[0].b, pin.x) << "pass " << pin.pass;
+            EXPECT_EQ(d[1].b, pin.y) << "pass " << pin.pass;
+            EXPECT_EQ(d[2].b, pin.colour) << "pass " << pin.pass;
         }
-        ASSERT_EQ(probes.size(), 1u);
-        EXPECT_EQ(uint32_t(probes[0].b) << 16 | probes[0].a, c.state) << "random_state";
-        EXPECT_EQ(probes[0].c, pixel_count) << "loop_counter";
+        EXPECT_EQ(r.value.state, c.state) << "random_state";
+        EXPECT_EQ(r.value.counter, pixel_count) << "loop_counter";
     }
 }
 

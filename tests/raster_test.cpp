@@ -225,36 +225,36 @@ TEST(FrameLoop, TheGlobalsAtTheKeyTestAreThoseTheStepsLeave)
         {637, false, 637}, {1262, false, 1262},
         {3, true, 1},  // each retrace pass restarts: one pass since
     };
+    struct Globals {
+        uint8_t index, hold;
+        DacColour colour;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE("retrace on pass " + std::to_string(c.retrace_pass) +
                      (c.always_retrace ? " of all" : " alone"));
         Machine m;
         uint64_t n = c.retrace_pass;
-        if (c.always_retrace)
+        if (c.always_retrace) {
             m.vga.retrace = [](uint64_t) { return true; };
-        else {
+            m.at_read(0x3DA, n, [](Machine& mm) { mm.push_key(0x1C0D); });
+        } else {
             m.vga.retrace = [n](uint64_t k) { return k == n; };
             m.push_key(0x1C0D);
         }
-        m.at_read(0x3DA, n, [c](Machine& mm) {
-            if (c.always_retrace)
-                mm.push_key(0x1C0D);
-            // The key test is the next operation after this read.
-            mm.at_op(mm.op + 1, [](Machine& at) {
-                at.note(Kind::Probe, gradient_index, hold_count, current_colour.blue,
-                        uint16_t(current_colour.red << 8 | current_colour.green));
-            });
+        // Nothing changes them between the key test and the return.
+        auto r = sim::run(m, [] {
+            build_gradient();
+            run_raster_bars();
+            return Globals{gradient_index, hold_count, current_colour};
         });
-        Record r = run_bars(m);
         ASSERT_TRUE(r.ended) << r.failure;
         ASSERT_EQ(passes_of(r).size(), n);
-        auto probes = r.of(Kind::Probe);
-        ASSERT_EQ(probes.size(), 1u);
         Steps want = steps_after(c.since_restart);
-        EXPECT_EQ(probes[0].a, want.index) << "gradient_index";
-        EXPECT_EQ(probes[0].b, want.hold) << "hold_count";
-        EXPECT_EQ(probes[0].c, want.blue) << "current_colour";
-        EXPECT_EQ(probes[0].d, 0) << "current_colour red, green";
+        EXPECT_EQ(r.value.index, want.index) << "gradient_index";
+        EXPECT_EQ(r.value.hold, want.hold) << "hold_count";
+        EXPECT_EQ(r.value.colour.blue, want.blue) << "current_colour";
+        EXPECT_EQ(r.value.colour.red, 0);
+        EXPECT_EQ(r.value.colour.green, 0);
     }
 }
 
