@@ -1,108 +1,208 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs one program of the pack.
-#
-#   ./run.sh raster|mousestat|farewell [--cycles N]
-#       opens it in Debian's dosbox window; dosbox closes when it ends.
-#   ./run.sh PROGRAM --shot FILE.png [--after SECONDS] [--cycles N]
-#       runs it headless in the embedded emulator and writes what the
-#       screen shows after that many seconds (default 3).
-#   ./run.sh --web [--port N]
-#       builds the page that plays the pack in a browser and serves it on
-#       127.0.0.1 (default port 8080).
-#   ./run.sh --bench
-#       runs the benchmarks against the assembly yardsticks and writes
-#       bench/RESULTS.md.
-#   ./run.sh --dist
-#       writes dist/: the release archive, a floppy image and player bundles.
+# Sets up, builds and runs one program of the pack, or the page, or the
+# benchmarks, or makes the release files. ./run.sh --help tells the
+# options. Each use installs first what it needs, and only that
+# (scripts/setup.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
+me=run.sh
+. scripts/lib.sh
+
+# The programs of the catalogue: name, DOS name, the key that ends it.
+names=()
+declare -A dos_name=() end_key=()
+while IFS=$'\t' read -r name dos key _; do
+    [[ -z $name || $name == \#* ]] && continue
+    names+=("$name") dos_name[$name]=$dos end_key[$name]=$key
+done < programs.tsv
 
 usage() {
-    cat >&2 <<'USAGE'
-usage: ./run.sh raster|mousestat|farewell [--cycles N] [--shot FILE.png [--after SECONDS]]
+    cat <<USAGE
+usage: ./run.sh PROGRAM [--cycles N]
+       ./run.sh PROGRAM --shot FILE.png [--after SECONDS] [--cycles N]
        ./run.sh --web [--port N]
-       ./run.sh --bench
+       ./run.sh --bench [--update]
        ./run.sh --dist
+
+PROGRAM is one of: ${names[*]} (the catalogue, programs.tsv).
+
+  PROGRAM            build it and run it in a dosbox window (needs a
+                     display); the window stays open on what the program
+                     left until you close it
+  --cycles N         the emulated CPU speed, in instructions per
+                     millisecond (default 3000)
+  --shot FILE.png    instead of a window, run it headless in the embedded
+                     emulator and write what its screen shows to FILE.png
+  --after SECONDS    with --shot: when to take the picture, counted from the
+                     program's start (default 3)
+  --web              build the page that plays the pack in a browser and
+                     serve it on 127.0.0.1
+  --port N           with --web: the port to serve on (default 8080)
+  --bench            measure the programs against the assembly yardsticks;
+                     the results go to build/bench/
+  --update           with --bench: write them to bench/RESULTS.md and
+                     bench/raster-lines.png instead
+  --dist             write the release files into dist/: the zip, a floppy
+                     image and a player bundle per program
+  -h, --help         show this help
 USAGE
+}
+
+fail_usage() {
+    echo "$me: $*" >&2
+    usage >&2
     exit 2
 }
 
-program="" cycles=3000 shot="" after=3 mode="" port=8080
+is_program() { [ -n "${dos_name[$1]+set}" ]; }
+
+# ------------------------------------------------------------ arguments
+mode=window program="" cycles=3000 shot="" after=3 port=8080 update=0
+given=()    # the options given, to check they fit the mode
+set_mode() {
+    [ "$mode" = window ] || [ "$mode" = "$1" ] || fail_usage "--$mode and --$1 do not go together"
+    mode=$1
+}
 while (($#)); do
-    case $1 in
-        --web|--bench|--dist) [ -z "$mode" ] || usage; mode=${1#--} ;;
-        --port) [ $# -ge 2 ] && [[ $2 =~ ^[0-9]+$ ]] && (($2 > 0 && $2 < 65536)) || usage; port=$2; shift ;;
-        raster|mousestat|farewell) [ -z "$program" ] || usage; program=$1 ;;
-        --cycles) [ $# -ge 2 ] && [[ $2 =~ ^[0-9]+$ ]] && (($2 > 0)) || usage; cycles=$2; shift ;;
-        --shot) [ $# -ge 2 ] && [ -n "$2" ] || usage; shot=$2; shift ;;
-        --after) [ $# -ge 2 ] && [[ $2 =~ ^[0-9]+([.][0-9]+)?$ ]] || usage; after=$2; shift ;;
-        *) usage ;;
-    esac
+    arg=$1 value=""
     shift
+    has_value=0
+    case $arg in
+        --*=*) value=${arg#*=}; arg=${arg%%=*}; has_value=1 ;;
+    esac
+    case $arg in
+        --cycles|--shot|--after|--port)
+            if ((!has_value)); then
+                (($#)) || fail_usage "$arg needs a value"
+                value=$1
+                shift
+            fi ;;
+        *) ((!has_value)) || fail_usage "$arg takes no value" ;;
+    esac
+    case $arg in
+        -h|--help) usage; exit 0 ;;
+        --cycles)
+            [[ $value =~ ^[0-9]+$ ]] && ((10#$value > 0)) || fail_usage "--cycles needs a whole number above 0, not '$value'"
+            cycles=$((10#$value)) ;;
+        --shot)
+            [[ ${value,,} =~ (^|/)[^/]+[.]png$ ]] || fail_usage "--shot needs a file name ending in .png, not '$value'"
+            shot=$value; set_mode shot ;;
+        --after)
+            [[ $value =~ ^[0-9]+([.][0-9]+)?$ ]] || fail_usage "--after needs a number of seconds, not '$value'"
+            after=$value ;;
+        --port)
+            [[ $value =~ ^[0-9]+$ ]] && ((10#$value > 0 && 10#$value < 65536)) || fail_usage "--port needs a port number (1-65535), not '$value'"
+            port=$((10#$value)) ;;
+        --web) set_mode web ;;
+        --bench) set_mode bench ;;
+        --dist) set_mode dist ;;
+        --update) update=1 ;;
+        -*) fail_usage "unknown option $arg" ;;
+        *)
+            is_program "$arg" || fail_usage "unknown program '$arg' (${names[*]})"
+            [ -z "$program" ] || fail_usage "one program at a time, not $program and $arg"
+            program=$arg ;;
+    esac
+    case $arg in --cycles|--after|--port|--update) given+=("$arg") ;; esac
 done
+
+# What each option goes with.
+for opt in "${given[@]}"; do
+    case $opt in
+        --cycles) [ "$mode" = window ] || [ "$mode" = shot ] || fail_usage "--cycles goes with a program, not with --$mode" ;;
+        --after) [ "$mode" = shot ] || fail_usage "--after goes with --shot" ;;
+        --port) [ "$mode" = web ] || fail_usage "--port goes with --web" ;;
+        --update) [ "$mode" = bench ] || fail_usage "--update goes with --bench" ;;
+    esac
+done
+case $mode in
+    window|shot) [ -n "$program" ] || fail_usage "which program? (${names[*]})" ;;
+    *) [ -z "$program" ] || fail_usage "--$mode runs no single program; leave out '$program'" ;;
+esac
+
+# ------------------------------------------------------------ steps
 # Builds the named DOS programs into build/. A build folder set up by the
 # tests keeps its settings; a new one needs no test framework.
 build_dos() {
-    [ -f build/CMakeCache.txt ] || cmake -S . -B build -DDOSPACK_TESTS=OFF >/dev/null
-    cmake --build build -j"$(nproc)" --target "${@/%/_dos}" >/dev/null
+    local targets=("${@/%/_dos}")
+    if [ ! -f build/CMakeCache.txt ]; then
+        cmake -S . -B build -DDOSPACK_TESTS=OFF || return
+    fi
+    cmake --build build -j"$(nproc)" --target "${targets[@]}"
 }
 
-case $mode in
-    web)
-        [ -z "$program" ] && [ -z "$shot" ] || usage
-        scripts/setup.sh web >&2
-        build_dos raster mousestat farewell
-        exec node web/serve.js --port "$port" ;;
-    bench)
-        [ -z "$program" ] && [ -z "$shot" ] || usage
-        scripts/setup.sh test >&2
-        exec bench/bench.sh ;;  # builds what it measures
-    dist)
-        [ -z "$program" ] && [ -z "$shot" ] || usage
-        scripts/setup.sh dist >&2
-        build_dos raster mousestat farewell
-        exec scripts/dist.sh ;;
-esac
-[ -n "$program" ] || usage
+# The window run's dosbox settings: the pack's one configuration at this
+# speed. Its autoexec runs _RUN.BAT on C:, the folder dosbox starts in; no
+# exit after the program, so the window stays on what the program left, at
+# the prompt, until the user closes it.
+write_dosbox_files() {
+    local conf=$1 c=$2 com=$3
+    sed -e "s/^cycles=.*/cycles=fixed $cycles/" emulator/dosbox.conf >"$conf"
+    printf '@echo off\r\n%s\r\n' "$com" >"$c/_RUN.BAT"
+}
 
-case $program in
-    raster) com=RASTER.COM ;;
-    mousestat) com=MOUSESTA.COM ;;
-    farewell) com=FAREWELL.COM ;;
-esac
+run_window() {
+    local com log key rc=0
+    com=${dos_name[$program]}
+    # Without a display dosbox would fall back to drawing nowhere and never
+    # end: say so before setting anything up.
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+        echo "$me: no display (neither DISPLAY nor WAYLAND_DISPLAY is set), so no dosbox window;" \
+            "use --shot FILE.png for a picture of the screen, or --web to play it in a browser" >&2
+        exit 1
+    fi
+    scripts/setup.sh run
+    step "building $program" build_dos "$program"
 
-if [ -n "$shot" ]; then
-    scripts/setup.sh test >&2
-else
-    scripts/setup.sh run >&2
-fi
-build_dos "$program"
+    dir=$(mktemp -d)    # global: the trap runs after this returns
+    trap 'rm -rf "$dir"' EXIT
+    mkdir "$dir/c"     # drive C:
+    cp "build/$com" "$dir/c/"
+    write_dosbox_files "$dir/dosbox.conf" "$dir/c" "$com"
+    log=$dir/dosbox.log
+    [ "${end_key[$program]}" = any ] && key="any key" || key=${end_key[$program]}
+    echo "$me: $program ($com) in a dosbox window; $key ends it, then close the window" >&2
+    # SDL's text-terminal fallbacks would hide a window that cannot open:
+    # ask for X (directly or through XWayland) so that this fails plainly.
+    (cd "$dir/c" && SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-x11} dosbox -conf ../dosbox.conf -noconsole) >"$log" 2>&1 || rc=$?
+    # dosbox exits with 0 even when it gives up ("Exit to error: ...").
+    if ((rc != 0)) || grep -q '^Exit to error' "$log"; then
+        echo "$me: dosbox failed$( ((rc)) && echo " (exit $rc)"); its output:" >&2
+        cat "$log" >&2
+        exit $((rc ? rc : 1))
+    fi
+}
 
-if [ -n "$shot" ]; then
-    exec node tests/e2e/shot.js "build/$com" "$shot" "$after" "$cycles"
-fi
+run_shot() {
+    scripts/setup.sh shot
+    use_project_node
+    step "building $program" build_dos "$program"
+    echo "$me: starting the emulator for $shot (after ${after}s)" >&2
+    exec node emulator/shot.js "build/${dos_name[$program]}" "$shot" "$after" "$cycles"
+}
 
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cp "build/$com" "$dir/"
-cat > "$dir/dosbox.conf" <<CONF
-[sdl]
-autolock=false
-[dosbox]
-machine=vgaonly
-[cpu]
-core=normal
-cycles=fixed $cycles
-[mixer]
-nosound=true
-[sblaster]
-sbtype=none
-[speaker]
-pcspeaker=false
-[autoexec]
-mount c "$dir"
-c:
-$com
-exit
-CONF
-dosbox -conf "$dir/dosbox.conf" -noconsole >/dev/null 2>&1
+run_web() {
+    scripts/setup.sh web
+    use_project_node
+    step "building the programs" build_dos "${names[@]}"
+    exec node web/serve.js --port "$port"
+}
+
+run_bench() {
+    scripts/setup.sh bench
+    use_project_node
+    echo "$me: running the benchmarks (some minutes)" >&2
+    if ((update)); then
+        exec bench/bench.sh     # builds what it measures
+    fi
+    mkdir -p build/bench
+    exec bench/bench.sh --out build/bench
+}
+
+run_dist() {
+    scripts/setup.sh dist
+    step "building the programs" build_dos "${names[@]}"
+    exec scripts/dist.sh
+}
+
+"run_$mode"

@@ -56,9 +56,9 @@ const PASSES_PER_ENTRY = 5;
 
 // ------------------------------------------------------------------ emulator
 
-// Sessions, files on C: and the PNG writer come from the end-to-end
-// harness; its emulator package is the one the bench runs on.
-const { startSession, sleep, encodePng } = require('../tests/e2e/harness');
+// Sessions, files on C: and the PNG writer come from the emulator layer;
+// its emulator package is the one the bench runs on.
+const { startSession, sleep, encodePng, program } = require('../emulator');
 const { programParts } = require('./parts');
 
 // ------------------------------------------------------------------ raster fit
@@ -177,10 +177,11 @@ function mousePasses(bin) {
 
 // ------------------------------------------------------------------ one setting
 
+// Each program (its DOS name from the catalogue) and its yardstick.
 const PROGRAMS = {
-  raster: ['RASTER.COM', 'RASTREF.COM'],
-  farewell: ['FAREWELL.COM', 'FAREREF.COM'],
-  mousestat: ['MOUSESTA.COM', 'MOUSREF.COM'],
+  raster: [program('raster').dos, 'RASTREF.COM'],
+  farewell: [program('farewell').dos, 'FAREREF.COM'],
+  mousestat: [program('mousestat').dos, 'MOUSREF.COM'],
 };
 
 // Each program written by hand as a whole, platform included (bench/whole).
@@ -195,14 +196,14 @@ async function runSetting(core, cycles) {
   const refs = Object.values(PROGRAMS).map(([, r]) => path.join(opts.refs, r));
   const batch = [
     '@echo off',
-    'echo x>R1.FLG', 'BENCHRUN R RASTER.COM R1.BIN',
+    'echo x>R1.FLG', `BENCHRUN R ${PROGRAMS.raster[0]} R1.BIN`,
     'echo x>R2.FLG', 'BENCHRUN R RASTREF.COM R2.BIN',
-    'BENCHRUN F FAREWELL.COM F1.BIN', 'BENCHRUN F FAREREF.COM F2.BIN',
-    'BENCHRUN M MOUSESTA.COM M1.BIN', 'BENCHRUN M MOUSREF.COM M2.BIN',
+    `BENCHRUN F ${PROGRAMS.farewell[0]} F1.BIN`, 'BENCHRUN F FAREREF.COM F2.BIN',
+    `BENCHRUN M ${PROGRAMS.mousestat[0]} M1.BIN`, 'BENCHRUN M MOUSREF.COM M2.BIN',
     'BENCHRUN M MOUSWH.COM M3.BIN',
   ];
   const s = await startSession({
-    core, cycles: `fixed ${cycles}`, batch, label: `${CORE_NAMES[core]}, cycles ${cycles}`,
+    core, cycles, batch, label: `${CORE_NAMES[core]}, cycles ${cycles}`,
     files: [...ours, ...refs, path.join(opts.refs, WHOLE.mousestat), path.join(opts.refs, 'BENCHRUN.COM')],
   });
   try {

@@ -4,20 +4,22 @@
 # program whole, platform included), in emulated time and in bytes, and
 # writes bench/RESULTS.md and bench/raster-lines.png.
 #
-#   bench/bench.sh [--cycles 3000,10000,30000] [--cores dosboxx,dosbox]
+#   bench/bench.sh [--cycles 3000,10000,30000] [--cores dosboxx,dosbox] [--out DIR]
+#
+# --out DIR writes the results there instead (./run.sh --bench: build/bench/).
 #
 # Needs what `scripts/setup.sh test` installs (nasm, node, the npm package
-# "emulators" in tests/e2e). Builds the programs into build/ when needed.
+# "emulators" in emulator/). Builds the programs into build/ when needed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 for tool in cmake nasm node; do
     command -v "$tool" >/dev/null || { echo "bench: $tool is missing: run scripts/setup.sh test" >&2; exit 1; }
 done
-[ -d tests/e2e/node_modules/emulators ] || { echo "bench: tests/e2e has no node_modules: run scripts/setup.sh test" >&2; exit 1; }
+[ -d emulator/node_modules/emulators ] || { echo "bench: emulator/ has no node_modules: run scripts/setup.sh test" >&2; exit 1; }
 
 [ -f build/CMakeCache.txt ] || cmake -S . -B build -DDOSPACK_TESTS=OFF >/dev/null
-cmake --build build -j"$(nproc)" --target raster_dos mousestat_dos farewell_dos >/dev/null
+cmake --build build -j"$(nproc)" --target dos_programs >/dev/null
 
 refs=build/bench
 mkdir -p "$refs"

@@ -70,7 +70,7 @@ module.exports = { programParts, PARTS };
 if (require.main === module) {
   const build = path.resolve(process.argv[2] || path.join(__dirname, '..', 'build'));
   const rows = [];
-  for (const [name, com] of [['raster', 'RASTER.COM'], ['mousestat', 'MOUSESTA.COM'], ['farewell', 'FAREWELL.COM']]) {
+  for (const { name, dos: com } of require('../emulator').programs()) {
     const p = programParts(path.join(build, `${name}.elf`));
     const file = fs.statSync(path.join(build, com)).size;
     rows.push(`| ${name} | ${p.startup} | ${p.console} | ${p.bios} | ${p.program} | ${p.strings} | ${p.total} | ${file} |`);

@@ -24,8 +24,40 @@ set(DOS_PLATFORM_SOURCES
 
 find_program(DOS_OBJCOPY NAMES objcopy REQUIRED)
 
-# add_dos_program(name DOSNAME.COM sources...)
-function(add_dos_program name dosname)
+# The program catalogue: one program a line, name, DOS name, the key that
+# ends it and what it does, tab-separated; # starts a comment.
+set(DOS_CATALOGUE ${CMAKE_SOURCE_DIR}/programs.tsv)
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${DOS_CATALOGUE})
+file(READ ${DOS_CATALOGUE} _dos_catalogue)
+# Only the first two fields count here: a ; in the others must not split
+# the list of lines.
+string(REPLACE ";" "," _dos_catalogue "${_dos_catalogue}")
+string(REPLACE "\n" ";" _dos_catalogue "${_dos_catalogue}")
+set(DOS_PROGRAMS)
+foreach(line IN LISTS _dos_catalogue)
+    string(REGEX REPLACE "\r$" "" line "${line}")
+    if(line STREQUAL "" OR line MATCHES "^#")
+        continue()
+    endif()
+    if(NOT line MATCHES "^([a-z][a-z0-9_]*)\t([A-Z0-9_]+\.COM)\t[^\t]+\t[^\t]+$")
+        message(FATAL_ERROR "${DOS_CATALOGUE}: cannot read the line \"${line}\"")
+    endif()
+    list(APPEND DOS_PROGRAMS ${CMAKE_MATCH_1})
+    set(DOS_NAME_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+endforeach()
+
+# All the .COM files of the catalogue.
+add_custom_target(dos_programs)
+
+# add_dos_program(name sources...): builds <name>_dos into the catalogue's
+# DOS name and sets <NAME>_SOURCES (sources from the top of the tree).
+function(add_dos_program name)
+    if(NOT DEFINED DOS_NAME_${name})
+        message(FATAL_ERROR "add_dos_program(${name}): ${name} is not in ${DOS_CATALOGUE}")
+    endif()
+    set(dosname ${DOS_NAME_${name}})
+    string(TOUPPER ${name} upper)
+    set(${upper}_SOURCES ${ARGN} PARENT_SCOPE)
     set(elf ${name}_dos)
     add_executable(${elf} ${ARGN} ${DOS_PLATFORM_SOURCES})
     target_compile_options(${elf} PRIVATE
@@ -42,4 +74,14 @@ function(add_dos_program name dosname)
     add_custom_command(TARGET ${elf} POST_BUILD
         COMMAND ${DOS_OBJCOPY} -O binary $<TARGET_FILE:${elf}> ${CMAKE_BINARY_DIR}/${dosname}
         COMMENT "Making ${dosname}")
+    add_dependencies(dos_programs ${elf})
+endfunction()
+
+# Every program of the catalogue has its build line.
+function(check_dos_programs)
+    foreach(name IN LISTS DOS_PROGRAMS)
+        if(NOT TARGET ${name}_dos)
+            message(FATAL_ERROR "${name} is in ${DOS_CATALOGUE} but has no add_dos_program line")
+        endif()
+    endforeach()
 endfunction()

@@ -5,7 +5,12 @@ OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-STACK_RESERVE = 4096;
+/* Room for the stack above the zeroed data: the deepest the programs go
+   (about 150 bytes, the break path included) plus what the BIOS, DOS, a
+   mouse driver and the interrupts that nest in them push on it. The
+   startup refuses a memory block that cannot hold __memory_needed bytes
+   from the PSP on. */
+STACK_RESERVE = 512;
 
 SECTIONS
 {
@@ -31,4 +36,5 @@ SECTIONS
 }
 
 ASSERT(SIZEOF(.init_array) == 0, "global constructors are not run: make the object constexpr")
-ASSERT(__bss_end + STACK_RESERVE <= 0xFFFE, "program and data leave no room for the stack")
+__memory_needed = __bss_end + STACK_RESERVE;
+ASSERT(__memory_needed <= 0xFFFE, "program and data leave no room for the stack")

@@ -9,6 +9,10 @@
 // Video mode as INT 10h AH=0Fh reports it (bit 7, the no-clear flag, masked).
 uint8_t bios_video_mode();
 void bios_set_video_mode(uint8_t mode);
+// The display page shown (BIOS data area 40:62); INT 10h AH=05h shows
+// another.
+uint8_t bios_display_page();
+void bios_set_display_page(uint8_t page);
 // Columns and rows of the current mode (BIOS data area 40:4A and 40:84 + 1).
 uint8_t bios_columns();
 uint8_t bios_rows();

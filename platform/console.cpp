@@ -45,9 +45,13 @@ void new_line()
 
 void console_startup()
 {
+    // A text mode stays, but the text goes into page 0: a program before
+    // may have left another page shown.
     uint8_t mode = bios_video_mode();
     if (mode > 3 && mode != 7)
         bios_set_video_mode(0x03);
+    else if (bios_display_page() != 0)
+        bios_set_display_page(0);
     window_columns = bios_columns();
     window_rows = bios_rows();
     attribute = bios_attribute_at_cursor() & 0x7F;

@@ -3,16 +3,17 @@
 
 namespace {
 
-constexpr uint8_t iret_opcode = 0xCF;
-
 // Without a driver loaded DOS may leave INT 33h at 0000:0000 (raising it
-// would run the interrupt table as code) or aim it at a bare IRET.
+// would run the interrupt table as code), or software before may have aimed
+// it at a bare IRET, RETF or RETF n: a handler that only returns is no
+// driver (a RETF would also leave the call's flags on the stack).
 bool driver_present()
 {
     uint32_t vector = bios_vector(0x33);
     if (vector == 0)
         return false;
-    return bios_peek(uint16_t(vector >> 16), uint16_t(vector)) != iret_opcode;
+    uint8_t first = bios_peek(uint16_t(vector >> 16), uint16_t(vector));
+    return first != 0xCF && first != 0xCB && first != 0xCA;  // IRET, RETF, RETF n
 }
 
 }  // namespace

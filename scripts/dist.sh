@@ -52,8 +52,16 @@ else
         || fail "not a git checkout: set SOURCE_DATE_EPOCH to the time the files should carry"
 fi
 [[ $epoch =~ ^[0-9]+$ ]] || fail "bad SOURCE_DATE_EPOCH '$epoch'"
+# DOS keeps file times in steps of 2 seconds, and zip would round an odd
+# second up where the floppy rounds it down.
+epoch=$((epoch - epoch % 2))
 
-programs=(MOUSESTA.COM RASTER.COM FAREWELL.COM)
+# The .COM files of the program catalogue, in its order.
+programs=()
+while IFS=$'\t' read -r name dos _; do
+    [[ -z $name || $name == \#* ]] || programs+=("$dos")
+done < "$repo/programs.tsv"
+((${#programs[@]})) || fail "no programs in programs.tsv"
 for com in "${programs[@]}"; do
     [ -f "$bin/$com" ] || fail "$bin/$com is missing: build the programs first (cmake --build build)"
 done
@@ -96,6 +104,20 @@ mformat -C -f 1440 -v DOSPACK -N "$(printf '%08X' $((epoch & 0xFFFFFFFF)))" -i "
 for f in "${files[@]}"; do mcopy -m -i "$work/dospack.img" "$pack/$f" "::$f"; done
 
 made=("$zipname" dospack.img)
+
+# A player bundle per program: the pack's one dosbox configuration, whose
+# autoexec starts the program where the headless runs start their batch
+# file; its comments speak of those runs and stay out.
+conf=$repo/emulator/dosbox.conf
+grep -qx '_RUN.BAT' "$conf" || fail "$conf: no _RUN.BAT line in its autoexec to start the program from"
+for com in "${programs[@]}"; do
+    b=$work/bundle-${com%.COM}
+    grep -v '^#' "$conf" | sed "s/^_RUN\.BAT\$/$com/" | stage "$b/.jsdos" dosbox.conf
+    stage "$b" "$com" < "$bin/$com"
+    touch -d "@$epoch" "$b/.jsdos" "$b"
+    (cd "$b" && zip -q -X -9 "$work/${com%.COM}.jsdos" .jsdos/ .jsdos/dosbox.conf "$com")
+    made+=("${com%.COM}.jsdos")
+done
 mkdir -p "$out"
 rm -f "$out"/dospack-*.zip
 for f in "${made[@]}"; do

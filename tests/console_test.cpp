@@ -50,6 +50,34 @@ TEST(ConsoleStartUp, GraphicsModesGetModeThreeBeforeTheProgramRuns)
     }
 }
 
+TEST(ConsoleStartUp, AnotherPageShownGivesWayToPageZeroBeforeTheFirstOutput)
+{
+    for (uint8_t page : {uint8_t(0), uint8_t(1), uint8_t(7)}) {
+        SCOPED_TRACE("page " + std::to_string(page) + " shown");
+        Machine m;
+        m.fill_screen(0x1E, 'x');
+        m.video.page = page;
+        Record r = sim::run(m, [] {
+            console_clear();
+            console_write("hi");
+        });
+        ASSERT_TRUE(r.ended) << r.failure;
+        auto pages = r.of(Kind::SetPage);
+        if (page == 0) {
+            EXPECT_TRUE(pages.empty()) << "page 0 shown already";
+        } else {
+            ASSERT_EQ(pages.size(), 1u);
+            EXPECT_EQ(pages[0].a, 0);
+            EXPECT_LT(pages[0].op, r.of(Kind::Scroll).at(0).op) << "page 0 after the clear";
+        }
+        EXPECT_TRUE(r.of(Kind::SetMode).empty());
+        EXPECT_EQ(r.video.page, 0);
+        // The clear blanked the page the text went into.
+        EXPECT_EQ(row_start(r, 1, 4), "hi  ");
+        EXPECT_EQ(r.attribute(3, 1), 0x1E);
+    }
+}
+
 TEST(Console, ClearPlaceAndForeground)
 {
     Machine m;

@@ -14,7 +14,9 @@ TEST(MouseDriverCall, NoHandlerBehindTheVectorAnswersAsAMissingDriver)
         bool raised;
     } cases[] = {{"a driver", 0xC8000010, 0x55, true},
                  {"a null vector", 0, 0x55, false},
-                 {"a bare IRET", 0xF000FF53, 0xCF, false}};
+                 {"a bare IRET", 0xF000FF53, 0xCF, false},
+                 {"a bare RETF", 0x0070016C, 0xCB, false},
+                 {"a RETF n", 0x0070016C, 0xCA, false}};
     for (const Case& c : cases) {
         Machine m;
         m.mouse.vector = c.vector;

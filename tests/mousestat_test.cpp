@@ -151,6 +151,8 @@ TEST(MouseDriver, NoHandlerBehindTheVectorMeansNoCallAndTheAnswerOfNoDriver)
     } cases[] = {
         {"null vector", 0x00000000, 0x55},
         {"vector at an IRET", 0xF000FF53, 0xCF},
+        {"vector at a RETF", 0x0070016C, 0xCB},
+        {"vector at a RETF 2", 0x0070016C, 0xCA},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -4,11 +4,15 @@
 // static server can serve:
 //
 //   index.html, app.js, style.css     the page (from web/)
-//   emulators/emulators.js            the emulator's loader and the DOSBox core
-//   emulators/wdosbox.js, .wasm       (WebAssembly), from node_modules
+//   pack.js                           the programs (programs.tsv), the speeds
+//                                     and the dosbox configuration of each
+//                                     core and speed (emulator/dosbox.conf)
+//   emulators/emulators.js            the emulator's loader, the DOSBox-X and
+//   emulators/wdosbox-x.js, .wasm     the DOSBox cores (WebAssembly), from
+//   emulators/wdosbox.js, .wasm       emulator/node_modules
 //   emulators/LICENSE.txt             their licence, GPL-2.0
-//   dos/RASTER.COM, MOUSESTA.COM,     the programs, from $DOS_BIN or the
-//       FAREWELL.COM                  repository's build/
+//   dos/*.COM                         the programs, from $DOS_BIN or the
+//                                     repository's build/
 //
 // Usage: node web/build.js [OUTDIR]    (default: build/web in the repository)
 // Everything the page loads is in that folder: it fetches nothing else.
@@ -18,24 +22,45 @@ const path = require('path');
 
 const HERE = __dirname;
 const REPO = path.resolve(HERE, '..');
+const emulator = require('../emulator');
 
 const PAGE_FILES = ['index.html', 'app.js', 'style.css'];
-// The DOSBox core only: the page does not use DOSBox-X.
-const EMULATOR_FILES = ['emulators.js', 'wdosbox.js', 'wdosbox.wasm'];
-const PROGRAMS = ['RASTER.COM', 'MOUSESTA.COM', 'FAREWELL.COM'];
+// DOSBox-X plays by default (it has Ctrl-Break); DOSBox loads faster.
+const EMULATOR_FILES = ['emulators.js', 'wdosbox-x.js', 'wdosbox-x.wasm', 'wdosbox.js', 'wdosbox.wasm'];
+const PROGRAMS = emulator.programs().map((p) => p.dos);
+
+// The page's speeds, in emulated instructions a millisecond (dosbox
+// cycles), and the PCs they roughly match.
+const SPEEDS = [
+  { cycles: 1000, machine: 'a 286 at 10 MHz' },
+  { cycles: 3000, machine: 'a 386SX at 20 MHz' },
+  { cycles: 10000, machine: 'a 486DX at 33 MHz' },
+  { cycles: 30000, machine: 'a 486DX2 at 66 MHz' },
+];
+const DEFAULT_CYCLES = 3000;
+const CORES = ['dosboxx', 'dosbox'];
 
 class BuildError extends Error {}
 
 function emulatorsPackage() {
-  let main;
   try {
-    main = require.resolve('emulators', { paths: [HERE] });
+    return emulator.emulatorsPackage();
   } catch {
-    throw new BuildError(`the npm package "emulators" is not installed in ${HERE}; run: (cd web && npm ci)`);
+    throw new BuildError('the npm package "emulators" is not installed in emulator/; run: scripts/setup.sh web');
   }
-  // main is <package>/dist/emulators.js
-  const dist = path.dirname(main);
-  return { dist, root: path.dirname(dist), version: require(path.join(path.dirname(dist), 'package.json')).version };
+}
+
+// What the page knows of the pack, as a script that sets window.DOSPACK.
+function packScript() {
+  const programs = {};
+  for (const p of emulator.programs()) programs[p.name] = { file: p.dos, about: `${p.about} ${emulator.endsSentence(p)}` };
+  // Each core's configuration as the headless runs have it, at each speed.
+  const dosboxConfs = {};
+  for (const core of CORES) {
+    for (const { cycles } of SPEEDS) dosboxConfs[`${core}/${cycles}`] = emulator.runConf({ core, cycles });
+  }
+  const pack = { programs, speeds: SPEEDS, defaultCycles: DEFAULT_CYCLES, dosboxConfs };
+  return `// Made by web/build.js from programs.tsv and emulator/dosbox.conf.\nwindow.DOSPACK = ${JSON.stringify(pack, null, 2)};\n`;
 }
 
 function copy(from, to) {
@@ -68,6 +93,8 @@ function build(outDir, { dosBin = process.env.DOS_BIN || path.join(REPO, 'build'
     copy(path.join(emu.dist, f), path.join(tmp, 'emulators', f));
     files.push(`emulators/${f}`);
   }
+  fs.writeFileSync(path.join(tmp, 'pack.js'), packScript());
+  files.push('pack.js');
   copy(path.join(emu.root, 'LICENSE'), path.join(tmp, 'emulators', 'LICENSE.txt'));
   files.push('emulators/LICENSE.txt');
   for (const p of PROGRAMS) {

@@ -1,7 +1,7 @@
-// The BIOS-level primitives in real mode: one inline asm statement per BIOS
-// call, with every register the call changes named as an output or clobber,
-// and the BIOS data area (segment 40h) read directly where it holds the
-// answer.
+// The BIOS-level primitives in real mode: every BIOS, DOS and driver call
+// goes through bios_int (startup.S), which keeps all registers but the four
+// the calls answer in, and the BIOS data area (segment 40h) is read
+// directly where it holds the answer.
 #include "bios.h"
 #include "platform.h"
 #include "platform_hw.h"
@@ -15,6 +15,15 @@ constexpr uint8_t break_interrupt = 0x1B;
 uint32_t saved_break_vector;
 bool break_hooked;
 
+// AX with the vector address of interrupt number in the upper half, as
+// bios_int (startup.S) takes it. Each call below names the registers it
+// loads as inputs and AX (BX CX DX for the mouse driver) as its answer:
+// the trampoline keeps every other register whatever the handler does.
+constexpr uint32_t call(uint8_t number, uint16_t ax)
+{
+    return uint32_t(number) << 18 | ax;
+}
+
 }  // namespace
 
 // The Ctrl-Break stub (startup.S) and the mark it sets through CS.
@@ -26,18 +35,25 @@ volatile uint8_t bios_break_flag;
 uint8_t bios_video_mode()
 {
     uint16_t ax;
-    asm volatile("int $0x10" : "=a"(ax) : "a"(uint16_t(0x0F00)) : "bx", "cc");
+    asm volatile("callw bios_int" : "=a"(ax) : "a"(call(0x10, 0x0F00)));
     return uint8_t(ax) & 0x7F;
 }
 
 void bios_set_video_mode(uint8_t mode)
 {
-    // Some BIOSes change BP and more on a mode set: save BP, clobber the rest.
-    uint16_t ax = mode;
-    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
-                 : "+a"(ax)
-                 :
-                 : "bx", "cx", "dx", "si", "di", "cc", "memory");
+    uint16_t ax;
+    asm volatile("callw bios_int" : "=a"(ax) : "a"(call(0x10, mode)) : "memory");
+}
+
+uint8_t bios_display_page()
+{
+    return far_read8(bios_data, 0x62);
+}
+
+void bios_set_display_page(uint8_t page)
+{
+    uint16_t ax;
+    asm volatile("callw bios_int" : "=a"(ax) : "a"(call(0x10, uint16_t(0x0500 | page))));
 }
 
 uint8_t bios_columns()
@@ -59,13 +75,14 @@ uint16_t bios_cursor()
 
 void bios_set_cursor(uint16_t at)
 {
-    asm volatile("int $0x10" : : "a"(uint16_t(0x0200)), "b"(uint16_t(0)), "d"(at) : "cc");
+    uint16_t ax;
+    asm volatile("callw bios_int" : "=a"(ax) : "a"(call(0x10, 0x0200)), "b"(0), "d"(at));
 }
 
 uint8_t bios_attribute_at_cursor()
 {
     uint16_t ax;
-    asm volatile("int $0x10" : "=a"(ax) : "a"(uint16_t(0x0800)), "b"(uint16_t(0)) : "cc");
+    asm volatile("callw bios_int" : "=a"(ax) : "a"(call(0x10, 0x0800)), "b"(0));
     return uint8_t(ax >> 8);
 }
 
@@ -95,26 +112,25 @@ void bios_put_cells(uint16_t at, const char* text, uint8_t count, uint8_t attrib
 
 void bios_scroll_up(uint8_t lines, uint8_t columns, uint8_t rows, uint8_t attribute)
 {
-    // INT 10h AH=06h is known to change BP on some BIOSes.
-    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
-                 :
-                 : "a"(uint16_t(0x0600 | lines)), "b"(uint16_t(attribute << 8)),
-                   "c"(uint16_t(0)), "d"(uint16_t((rows - 1) << 8 | (columns - 1)))
-                 : "cc", "memory");
+    uint16_t ax;
+    asm volatile("callw bios_int"
+                 : "=a"(ax)
+                 : "a"(call(0x10, uint16_t(0x0600 | lines))), "b"(uint16_t(attribute << 8)),
+                   "c"(0), "d"(uint16_t((rows - 1) << 8 | (columns - 1))));
 }
 
 bool bios_key_waiting()
 {
+    uint16_t ax;
     bool empty;
-    uint16_t ax = 0x0100;
-    asm volatile("int $0x16" : "+a"(ax), "=@ccz"(empty));
+    asm volatile("callw bios_int" : "=a"(ax), "=@ccz"(empty) : "a"(call(0x16, 0x0100)));
     return !empty;
 }
 
 void bios_key_take()
 {
-    uint16_t ax = 0x0000;
-    asm volatile("int $0x16" : "+a"(ax) : : "cc");
+    uint16_t ax;
+    asm volatile("callw bios_int" : "=a"(ax) : "a"(call(0x16, 0x0000)));
 }
 
 bool bios_break_marked()
@@ -134,8 +150,9 @@ uint32_t bios_ticks()
 
 uint32_t bios_vector(uint8_t number)
 {
-    uint32_t raw = far_read32(0, uint16_t(number * 4));
-    return raw << 16 | raw >> 16;
+    // Offset first, then segment: read as one dword the segment is the
+    // high word already.
+    return far_read32(0, uint16_t(number * 4));
 }
 
 uint8_t bios_peek(uint16_t segment, uint16_t offset)
@@ -145,10 +162,10 @@ uint8_t bios_peek(uint16_t segment, uint16_t offset)
 
 void bios_mouse_int(MouseRegisters& regs)
 {
-    asm volatile("int $0x33"
-                 : "+a"(regs.ax), "+b"(regs.bx), "+c"(regs.cx), "+d"(regs.dx)
-                 :
-                 : "si", "di", "cc");
+    uint32_t ax = call(0x33, regs.ax);
+    asm volatile("callw bios_int_answers"
+                 : "+a"(ax), "+b"(regs.bx), "+c"(regs.cx), "+d"(regs.dx));
+    regs.ax = uint16_t(ax);
 }
 
 void bios_startup()
@@ -167,6 +184,6 @@ void bios_exit(uint8_t code)
 {
     if (break_hooked)
         far_write32(0, break_interrupt * 4, saved_break_vector);
-    asm volatile("int $0x21" : : "a"(uint16_t(0x4C00 | code)));
+    asm volatile("callw bios_int" : : "a"(call(0x21, uint16_t(0x4C00 | code))));
     __builtin_unreachable();
 }

@@ -63,6 +63,15 @@ void bios_set_video_mode(uint8_t mode)
     m.set_mode(mode);
 }
 
+uint8_t bios_display_page() { return query().video.page; }
+
+void bios_set_display_page(uint8_t page)
+{
+    sim::Machine& m = sim::current();
+    m.step(Kind::SetPage, page);
+    m.video.page = page;
+}
+
 void bios_set_cursor(uint16_t at)
 {
     uint8_t column = cursor_column(at), row = cursor_row(at);
@@ -91,7 +100,8 @@ void bios_scroll_up(uint8_t lines, uint8_t columns, uint8_t rows, uint8_t attrib
     sim::Machine& m = sim::current();
     m.step(Kind::Scroll, lines, attribute, columns, rows);
     sim::VideoState& v = m.video;
-    if (v.text.empty())
+    // The BIOS scrolls the page shown; only page 0 is kept.
+    if (v.text.empty() || v.page != 0)
         return;
     int width = std::min<int>(columns, v.columns);
     int height = std::min<int>(rows, v.rows);

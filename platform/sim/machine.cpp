@@ -43,6 +43,7 @@ void Machine::set_mode(uint8_t mode)
     video.rows = shape.rows;
     video.cursor_column = 0;
     video.cursor_row = 0;
+    video.page = 0;
     video.text.assign(shape.text ? size_t(shape.columns) * shape.rows : 0, 0x0720);
     video.frame.assign(65536, 0);
     // The mode set loads the default palette: register 0 is black.

@@ -31,6 +31,7 @@ enum class Kind : uint8_t {
     Store,        // a = frame-buffer offset, b = value
     Draw,         // a = range, b = result (not an operation: no time passes)
     SetMode,      // a = mode
+    SetPage,      // a = page shown
     SetCursor,    // a = column, b = row (0-based)
     PutCell,      // a = column, b = row, c = character, d = attribute
     Scroll,       // a = lines (0: blank all), b = attribute, c = columns, d = rows
@@ -83,7 +84,8 @@ struct VideoState {
     uint8_t rows = 25;
     uint8_t cursor_column = 0;
     uint8_t cursor_row = 0;
-    std::vector<uint16_t> text;  // character | attribute << 8, rows x columns
+    uint8_t page = 0;            // the display page shown
+    std::vector<uint16_t> text;  // page 0: character | attribute << 8, rows x columns
     std::vector<uint8_t> frame;  // 64000 bytes of A000h
 };
 

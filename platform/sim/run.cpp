@@ -100,6 +100,7 @@ template <class Pass> void fields(Pass& pass, Record& r)
     pass(r.video.rows, [](const Ending& e) { return e.m.video.rows; });
     pass(r.video.cursor_column, [](const Ending& e) { return e.m.video.cursor_column; });
     pass(r.video.cursor_row, [](const Ending& e) { return e.m.video.cursor_row; });
+    pass(r.video.page, [](const Ending& e) { return e.m.video.page; });
     pass(r.video.text, [](const Ending& e) -> auto& { return e.m.video.text; });
     pass(r.video.frame, [](const Ending& e) -> auto& { return e.m.video.frame; });
     pass(r.dac0, [](const Ending& e) -> auto& { return e.m.vga.dac[0]; });

@@ -19,7 +19,9 @@ const DIST = path.resolve(process.env.DIST_DIR || path.join(REPO, 'build/dist'))
 const DOS_BIN = path.resolve(process.env.DOS_BIN || path.join(REPO, 'build'));
 const DIST_SH = path.join(REPO, 'scripts/dist.sh');
 const VERSION = fs.readFileSync(path.join(REPO, 'VERSION'), 'utf8').trim();
-const PROGRAMS = ['MOUSESTA.COM', 'RASTER.COM', 'FAREWELL.COM'];
+const { programs, dosboxConf } = require('../../emulator');
+
+const PROGRAMS = programs().map((p) => p.dos);
 const FILES = [...PROGRAMS, 'README.TXT', 'FILE_ID.DIZ'];
 const EPOCH = Number(process.env.SOURCE_DATE_EPOCH
   || execFileSync('git', ['-C', REPO, 'log', '-1', '--format=%ct'], { encoding: 'utf8' }).trim());
@@ -115,12 +117,25 @@ test('a second build of the same commit, elsewhere, at another time and time zon
   }
 });
 
+test('a player bundle per program: the program and the pack\'s dosbox configuration, which starts it', () => {
+  for (const com of PROGRAMS) {
+    const name = `${com.replace(/\.COM$/, '')}.jsdos`;
+    const entries = readZip(fs.readFileSync(path.join(DIST, name)));
+    assert.deepEqual(entries.filter((e) => !e.isDir).map((e) => e.name).sort(), ['.jsdos/dosbox.conf', com].sort(), name);
+    assert.ok(entries.find((e) => e.name === com).data.equals(fs.readFileSync(path.join(DOS_BIN, com))), `${name}: ${com} differs from the built one`);
+    // The settings of every other run; the autoexec starts the program
+    // where the headless runs start their batch file.
+    const conf = entries.find((e) => e.name === '.jsdos/dosbox.conf').data.toString('latin1');
+    assert.equal(conf, dosboxConf().replace(/^_RUN\.BAT$/m, com), `${name}: .jsdos/dosbox.conf`);
+  }
+});
+
 test('dist.sh refuses, with the reason, programs that are not built and unknown arguments', () => {
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'dist-empty-'));
   try {
     const missing = spawnSync(DIST_SH, ['--bin', tmp, '--out', path.join(tmp, 'out')], { encoding: 'utf8' });
     assert.equal(missing.status, 1);
-    assert.match(missing.stderr, /MOUSESTA\.COM is missing/);
+    assert.match(missing.stderr, new RegExp(`${PROGRAMS[0].replace('.', '\\.')} is missing`));
     assert.ok(!fs.existsSync(path.join(tmp, 'out')), 'a failed build left an output folder');
     const bad = spawnSync(DIST_SH, ['--bogus'], { encoding: 'utf8' });
     assert.equal(bad.status, 2);

@@ -75,7 +75,7 @@ function mouseScreen({ driver = true, x, y, label, attr = 0x07 }) {
   });
 }
 
-const FAREWELL_TEXT = 'Thanks For Watching! .. Greatings From Veldrano.';
+const { FAREWELL_TEXT } = require('../texts');
 
 // Farewell's closing screen, the console's window `window` columns wide.
 function farewellScreen({ window = 80, attr = 0x07 } = {}) {
@@ -240,34 +240,42 @@ async function mouseTo(s, x, y, timeout = 10000) {
 // while (frames come only while the screen changes).
 const finishedField = (s) => stillFrame(s, { pred: (f) => f.width === 640, what: 'finished pixel field' });
 
+// The key the catalogue says ends a program: Space for "any".
+function endKey(name) {
+  const { ends } = h.program(name);
+  const key = ends === 'any' ? h.KEY.SPACE : h.KEY[ends.toUpperCase()];
+  if (key === undefined) throw new Error(`${name}: no key code for ${ends}`);
+  return key;
+}
+
 // Each program's plain run: how to drive it to its end, and what it leaves.
 const PROGRAMS = {
   raster: {
-    com: 'RASTER.COM',
+    com: h.program('raster').dos,
     drive: async (s) => {
       await waitTitle(s);
-      await s.key(h.KEY.SPACE);
+      await s.key(endKey('raster'));
     },
     want: {
       exitCode: 0, videoMode: 0x03, picMask: 0x00, dac0: [0, 0, 0], cursor: [1, 21], key: 0x3920, screen: rasterScreen(),
     },
   },
   mousestat: {
-    com: 'MOUSESTA.COM',
+    com: h.program('mousestat').dos,
     drive: async (s) => {
       await mouseTo(s, 20, 10);
       await waitRows(s, [[1, MOUSE_ROW1.true], [2, MOUSE_ROW2], [5, 'BUTTONS = NONE']], 'mousestat');
-      await s.key(h.KEY.ESC);
+      await s.key(endKey('mousestat'));
     },
     want: {
       exitCode: 0, videoMode: 0x03, cursor: [1, 6], key: 0x011B, screen: mouseScreen({ x: 20, y: 10, label: 'NONE' }),
     },
   },
   farewell: {
-    com: 'FAREWELL.COM',
+    com: h.program('farewell').dos,
     drive: async (s) => {
       await finishedField(s);
-      await s.key(h.KEY.SPACE);
+      await s.key(endKey('farewell'));
     },
     want: {
       exitCode: 0, videoMode: 0x03, cursor: [1, 3], key: 0x3920, screen: farewellScreen(),
@@ -276,7 +284,7 @@ const PROGRAMS = {
 };
 
 module.exports = {
-  waitTitle, waitRows, mouseTo, finishedField, PROGRAMS,
+  waitTitle, waitRows, mouseTo, finishedField, endKey, PROGRAMS,
   CORES, CORE_NAME, coreTest, hex2, hex4,
   screenOf, withTexts, rasterScreen, mouseScreen, farewellScreen, screenDiff,
   RASTER_TEXTS, RASTER_PROMPT, MOUSE_ROW1, MOUSE_ROW2, FAREWELL_TEXT,

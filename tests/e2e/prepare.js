@@ -2,25 +2,25 @@
 // Run once before the test files (ctest runs it as their fixture): checks
 // that the programs are built, assembles the probe and the fixture, and
 // learns each core's text font, so that the test files running in
-// parallel find all of it ready in E2E_OUT.
+// parallel find all of it ready in EMULATOR_OUT.
 
 const fs = require('fs');
 const path = require('path');
 const h = require('./harness');
 
 (async () => {
-  for (const name of ['RASTER.COM', 'MOUSESTA.COM', 'FAREWELL.COM']) {
+  for (const { dos: name } of h.programs()) {
     if (!fs.existsSync(path.join(h.DOS_BIN, name))) {
       throw new Error(`${name} is not in ${h.DOS_BIN}: build the programs first, or set DOS_BIN`);
     }
   }
   try {
-    require.resolve('emulators');
+    h.emulatorsPackage();
   } catch {
-    throw new Error('the npm package emulators is missing: run scripts/setup.sh test (npm ci in tests/e2e)');
+    throw new Error('the npm package emulators is missing: run scripts/setup.sh test (npm ci in emulator/)');
   }
-  h.assemble('probe/PROBE.ASM');
-  h.assemble('fixtures/FIXTURE.ASM');
+  h.assemble(h.PROBE_SOURCE);
+  for (const fixture of ['FIXTURE', 'LOADER', 'LEFTOVER']) h.assemble(`fixtures/${fixture}.ASM`);
   const cores = process.env.E2E_CORE ? process.env.E2E_CORE.split(',') : h.CORES;
   for (const core of cores) {
     const font = await h.loadFont(core);

@@ -16,7 +16,10 @@ const { spawnSync } = require('child_process');
 const {
   REPO, sleep, waitFor, launchBrowser, startServer, openPage, state, waitRunning, canvasPicture, cellPoint, pressKey,
 } = require('./browser');
-const { learnFont, pixel } = require('./screen');
+// Text is read off the canvas by the emulator layer's decoder, with the
+// font of the DOSBox-X core the page runs by default.
+const { loadFont, decodeText, pixel, programs } = require('../../emulator');
+const { FAREWELL_TEXT } = require('../texts');
 
 let server;
 let browser;
@@ -24,7 +27,7 @@ let font;
 const pages = [];
 
 before(async () => {
-  [server, browser, font] = await Promise.all([startServer(), launchBrowser(), learnFont()]);
+  [server, browser, font] = await Promise.all([startServer(), launchBrowser(), loadFont('dosboxx')]);
 });
 
 after(async () => {
@@ -46,10 +49,13 @@ async function open(t, suffix = '') {
   return opened.page;
 }
 
+// The rows of text of a picture of an 80 x 25 screen, trailing blanks cut.
+const screenRows = (pic) => decodeText(pic, font).rows.map((r) => r.trimEnd());
+
 // Waits until the text screen shows `text` on 0-based `row`; returns all rows.
 function waitText(page, row, text, timeoutMs = 20000) {
   return waitFor(async () => {
-    const rows = font.rows(await canvasPicture(page));
+    const rows = screenRows(await canvasPicture(page));
     return rows[row]?.includes(text) && rows;
   }, { timeoutMs, what: `"${text}" on row ${row}` });
 }
@@ -81,7 +87,7 @@ test('serve.js refuses to start without the programs or with bad arguments', () 
   const empty = fs.mkdtempSync(path.join(os.tmpdir(), 'dospack-nobin-'));
   try {
     for (const { args, env, status, message } of [
-      { args: ['--port', '0'], env: { DOS_BIN: empty }, status: 1, message: /RASTER\.COM, MOUSESTA\.COM, FAREWELL\.COM not found/ },
+      { args: ['--port', '0'], env: { DOS_BIN: empty }, status: 1, message: new RegExp(`${programs().map((p) => p.dos.replace('.', '\\.')).join(', ')} not found`) },
       { args: ['--port', '70000'], env: {}, status: 2, message: /bad port/ },
       { args: ['--host', '0.0.0.0'], env: {}, status: 2, message: /unknown argument/ },
     ]) {
@@ -104,7 +110,12 @@ test('the page starts raster and shows its title over the blue gradient', async 
   assert.match(await page.locator('#about').textContent(), /Any key ends it/);
   t.diagnostic(`first frame ${s.firstFrameAt.toFixed(0)} ms after navigation start`);
 
-  const rows = await waitText(page, 0, 'HI EVERYONE !');
+  await waitText(page, 0, 'HI EVERYONE !');
+  // Read again with the title's white as the only ink: a blank cell over
+  // a band edge can otherwise pass for a line-drawing character.
+  const title = await canvasPicture(page);
+  const ink = decodeText(title, font).cells[0][33].fg;
+  const rows = decodeText(title, font, { fg: ink }).rows;
   assert.match(rows[19], /Press Any Key To Continue/);
 
   // The background is colour register 0: read it down the right edge of
@@ -119,8 +130,9 @@ test('the page starts raster and shows its title over the blue gradient', async 
     assert.deepEqual(edge.slice(0, 2), [0, 0], `scan line ${y}: blue only, got ${edge}`);
     blues.push(edge[2]);
   }
-  // Bands: from black to full blue and back, in steps of one level (8 in
-  // the core's 5-bit blue) from one scan line to the next.
+  // Bands: from black to full blue and back, in steps of one level (4 in
+  // 8-bit blue; 8 on the DOSBox core, which keeps 5 bits) from one scan
+  // line to the next.
   assert.ok(Math.min(...blues) <= 8 && Math.max(...blues) >= 240, `blue from ${Math.min(...blues)} to ${Math.max(...blues)}`);
   assert.ok(new Set(blues).size >= 24, `${new Set(blues).size} blue levels`);
   const steps = blues.slice(1).map((b, i) => b - blues[i]);
@@ -144,7 +156,7 @@ test('the emulator is credited with its licence and source', async (t) => {
 for (const { program, key, after: shown } of [
   { program: 'raster', key: 'Space' },
   { program: 'mousestat', key: 'Escape' },
-  { program: 'farewell', key: 'KeyA', after: 'Thanks For Watching! .. Greatings From Veldrano.' },
+  { program: 'farewell', key: 'KeyA', after: FAREWELL_TEXT },
 ]) {
   test(`${program} ends on ${key}`, async (t) => {
     const page = await open(t, `#${program}`);
@@ -201,7 +213,7 @@ test('mousestat finds the mouse driver and follows the mouse', async (t) => {
     for (const button of buttons) await page.mouse.down({ button });
     await waitText(page, 4, `BUTTONS = ${label}`);
     for (const button of buttons) await page.mouse.up({ button });
-    await waitFor(async () => font.row(await canvasPicture(page), 4) === 'BUTTONS = NONE', { what: `release after ${label}` });
+    await waitFor(async () => screenRows(await canvasPicture(page))[4] === 'BUTTONS = NONE', { what: `release after ${label}` });
   }
 });
 
@@ -237,13 +249,13 @@ test('the picker switches programs and restart runs the program again', async (t
 
   await page.locator('#program').selectOption('mousestat');
   await waitRunning(page, 'mousestat');
-  assert.match(page.url(), /#mousestat$/);
+  assert.match(page.url(), /#program=mousestat&cycles=3000$/);
   assert.match(await page.locator('#about').textContent(), /Esc ends it/);
   await waitText(page, 0, 'Mouse Installed !');
 
   await page.locator('#program').selectOption('farewell');
   await waitRunning(page, 'farewell');
-  assert.match(page.url(), /#farewell$/);
+  assert.match(page.url(), /#program=farewell&cycles=3000$/);
   await waitFor(async () => (await canvasPicture(page)).width === 640, { what: 'the graphics mode' });
 
   await page.locator('#program').selectOption('raster');
@@ -262,16 +274,20 @@ test('the picker switches programs and restart runs the program again', async (t
 test('the page loads only itself, its emulator and the programs, all from 127.0.0.1', async (t) => {
   const page = await open(t);
   await waitRunning(page, 'raster');
-  for (const program of ['mousestat', 'farewell']) {
+  for (const { name: program } of programs().slice(1)) {
     await page.locator('#program').selectOption(program);
     await waitRunning(page, program);
   }
+  // The smaller DOSBox core, chosen by the link.
+  await page.goto(`${server.url}#program=raster&cycles=3000&core=dosbox`);
+  assert.equal((await waitRunning(page, 'raster')).core, 'dosbox');
   // The emulator's worker fetches its core through the same guard, so a
   // load from anywhere else could not have slipped past it.
   const { requests } = pages.at(-1).seen;
   const paths = new Set(requests.map((u) => new URL(u).pathname));
-  for (const p of ['/', '/app.js', '/style.css', '/emulators/emulators.js', '/emulators/wdosbox.js',
-    '/emulators/wdosbox.wasm', '/dos/RASTER.COM', '/dos/MOUSESTA.COM', '/dos/FAREWELL.COM']) {
+  for (const p of ['/', '/app.js', '/pack.js', '/style.css', '/emulators/emulators.js', '/emulators/wdosbox-x.js',
+    '/emulators/wdosbox-x.wasm', '/emulators/wdosbox.js', '/emulators/wdosbox.wasm',
+    ...programs().map((x) => `/dos/${x.dos}`)]) {
     assert.ok(paths.has(p), `${p} was loaded`);
   }
   assert.deepEqual([...new Set(requests.map((u) => new URL(u).host))], [new URL(server.url).host]);

@@ -1,7 +1,8 @@
 'use strict';
-// The harness itself: the probe reads back what a fixture of known effects
-// did, and the frames decode to the same text. Without this a wrong offset
-// in the probe's record could let a program's test pass on nothing.
+// The emulator layer itself (emulator/): the probe reads back what a
+// fixture of known effects did, and the frames decode to the same text.
+// Without this a wrong offset in the probe's record could let a program's
+// test pass on nothing.
 
 const assert = require('node:assert/strict');
 const h = require('./harness');

@@ -2,18 +2,18 @@
 // Runs one program headless in the DOSBox core and writes what the screen
 // shows after a while as a PNG:
 //
-//   node tests/e2e/shot.js PROGRAM.COM OUT.png [AFTER_SECONDS [CYCLES]]
+//   node emulator/shot.js PROGRAM.COM OUT.png [AFTER_SECONDS [CYCLES]]
 //
 // AFTER_SECONDS (default 3) counts from the program's start; CYCLES
 // (default 3000) is the emulated speed, cycles=fixed CYCLES.
 
 const fs = require('fs');
 const path = require('path');
-const h = require('./harness');
+const h = require('.');
 
 function usage(message) {
   if (message) console.error(`shot.js: ${message}`);
-  console.error('usage: node tests/e2e/shot.js PROGRAM.COM OUT.png [AFTER_SECONDS [CYCLES]]');
+  console.error('usage: node emulator/shot.js PROGRAM.COM OUT.png [AFTER_SECONDS [CYCLES]]');
   process.exit(2);
 }
 
@@ -29,7 +29,7 @@ async function main() {
 
   const prog = h.dosFile(file);
   const s = await h.startSession({
-    core: 'dosbox', cycles: `fixed ${cycles}`, label: 'shot', files: [prog],
+    core: 'dosbox', cycles, label: 'shot', files: [prog],
     batch: ['@echo off', 'PROBE S GO.BIN', prog.path],
   });
   try {

@@ -1,0 +1,84 @@
+'use strict';
+// The dosbox configuration of every run: dosbox.conf beside this file, with
+// its four parameters (machine, memsize, cputype, cycles) set by key and,
+// for special runs, sections added or changed.
+
+const fs = require('fs');
+const path = require('path');
+const { EmulatorError } = require('./errors');
+
+const CONF_FILE = path.join(__dirname, 'dosbox.conf');
+const PARAMETERS = ['machine', 'memsize', 'cputype', 'cycles'];
+
+let template = null;
+
+// [{ name, entries: [[key, value]] }] and the autoexec lines, comments left out.
+function parseConf(text) {
+  const sections = [];
+  let autoexec = null;
+  let current = null;
+  for (const line of text.split(/\r?\n/)) {
+    if (autoexec) {
+      if (line.trim() && !line.startsWith('#')) autoexec.push(line);
+      continue;
+    }
+    if (!line.trim() || line.startsWith('#')) continue;
+    const head = /^\[(.+)\]$/.exec(line.trim());
+    if (head) {
+      if (head[1] === 'autoexec') autoexec = [];
+      else sections.push(current = { name: head[1], entries: [] });
+      continue;
+    }
+    const eq = line.indexOf('=');
+    if (!current || eq < 1) throw new EmulatorError(`${CONF_FILE}: cannot read the line ${JSON.stringify(line)}`);
+    current.entries.push([line.slice(0, eq).trim(), line.slice(eq + 1).trim()]);
+  }
+  return { sections, autoexec: autoexec || [] };
+}
+
+function loadTemplate() {
+  if (!template) template = parseConf(fs.readFileSync(CONF_FILE, 'utf8'));
+  return template;
+}
+
+// The defaults of the four parameters, as dosbox.conf gives them.
+function defaults() {
+  const out = {};
+  for (const s of loadTemplate().sections) for (const [k, v] of s.entries) if (PARAMETERS.includes(k)) out[k] = v;
+  return out;
+}
+
+const checked = (what, value) => {
+  const text = String(value);
+  if (/[\r\n[\]]/.test(text) || !text.trim()) throw new EmulatorError(`dosbox configuration: bad value for ${what}: ${JSON.stringify(text)}`);
+  return text.trim();
+};
+
+// The configuration text. `cycles` may be a number (fixed that many) or a
+// dosbox cycles value such as 'max'; `sections` adds or replaces keys, as
+// { dos: { int33: 'false' } }.
+function dosboxConf({ sections = {}, ...params } = {}) {
+  for (const k of Object.keys(params)) {
+    if (!PARAMETERS.includes(k)) throw new EmulatorError(`dosbox configuration: no parameter ${k}; use ${PARAMETERS.join(', ')} or sections`);
+  }
+  const set = {};
+  for (const [k, v] of Object.entries(params)) {
+    if (v == null) continue;
+    set[k] = checked(k, k === 'cycles' && /^\d+$/.test(String(v)) ? `fixed ${v}` : v);
+  }
+  const { sections: base, autoexec } = loadTemplate();
+  const merged = base.map((s) => ({ name: s.name, entries: new Map(s.entries.map(([k, v]) => [k, set[k] ?? v])) }));
+  for (const [name, values] of Object.entries(sections)) {
+    let s = merged.find((x) => x.name === name);
+    if (!s) merged.push(s = { name: checked('a section name', name), entries: new Map() });
+    for (const [k, v] of Object.entries(values)) s.entries.set(checked('a key', k), checked(k, v));
+  }
+  let text = '';
+  for (const s of merged) {
+    text += `[${s.name}]\n`;
+    for (const [k, v] of s.entries) text += `${k}=${v}\n`;
+  }
+  return `${text}[autoexec]\n${autoexec.join('\n')}\n`;
+}
+
+module.exports = { CONF_FILE, PARAMETERS, dosboxConf, defaults };

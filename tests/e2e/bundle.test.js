@@ -1,0 +1,41 @@
+'use strict';
+// The player bundles of dist/ (NAME.jsdos): each loaded into the emulators
+// package the way a player page loads it, with nothing but the bundle, and
+// its program's first screen on show.
+//
+// DIST_DIR: where scripts/dist.sh wrote them (ctest: build/dist).
+
+const fs = require('fs');
+const path = require('path');
+const h = require('./harness');
+const c = require('./checks');
+
+const REPO = path.resolve(__dirname, '../..');
+const DIST = path.resolve(process.env.DIST_DIR || path.join(REPO, 'build/dist'));
+
+// What each program shows once it runs.
+const FIRST_SCREEN = {
+  raster: (s) => c.waitTitle(s),
+  mousestat: (s) => c.waitRows(s, [[1, c.MOUSE_ROW1.true], [2, c.MOUSE_ROW2]], 'the status screen')
+    .then(() => s.waitText(/^X = \d+ *\nY = \d+ *\nBUTTONS = NONE/m, { timeout: 10000 })),
+  farewell: (s) => c.finishedField(s),
+};
+
+for (const { name, dos } of h.programs()) {
+  const bundle = `${dos.replace(/\.COM$/, '')}.jsdos`;
+  c.coreTest(`${bundle} starts ${dos}`, async (t, core) => {
+    const emu = h.emulators();
+    const data = Uint8Array.from(fs.readFileSync(path.join(DIST, bundle)));
+    const ci = await h.withTimeout(core === 'dosboxx' ? emu.dosboxXNode([data]) : emu.dosboxNode([data]), 30000, `${bundle}: start-up`);
+    const s = new h.Session(core, ci, `${bundle} [${core}]`);
+    try {
+      await FIRST_SCREEN[name](s);
+    } catch (e) {
+      const png = s.saveFrame(`${bundle}-${core}`);
+      if (png) e.message += `\nlast frame: ${png}`;
+      throw e;
+    } finally {
+      await s.close();
+    }
+  });
+}

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# run.sh as a user meets it, without a window, an install or a build: a
+# copy of run.sh in a scratch tree whose scripts/setup.sh, cmake, dosbox,
+# node and bench/bench.sh are stubs that write down how they were called.
+#
+#   tests/run_command_test.sh [PATH/TO/run.sh]
+set -uo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+run_sh=${1:-$top/run.sh}
+
+. "$top/tests/script_kit.sh"
+tree=$scratch/tree
+mkdir -p "$tree/scripts" "$tree/build" "$tree/bench" "$tree/emulator"
+cp "$run_sh" "$tree/run.sh"
+cp "$top/scripts/lib.sh" "$tree/scripts/"
+cp "$top/programs.tsv" "$tree/"
+cp "$top/emulator/dosbox.conf" "$tree/emulator/"
+for com in RASTER MOUSESTA FAREWELL; do echo "$com" >"$tree/build/$com.COM"; done
+touch "$tree/build/CMakeCache.txt"
+
+stub "$tree/scripts/setup.sh"
+stub "$tree/bench/bench.sh"
+stub "$tree/scripts/dist.sh"
+stub "$stubs/cmake" '[ "${STUB_CMAKE:-}" != fail ] || { echo "no compiler here" >&2; exit 1; }'
+stub "$stubs/node"
+# STUB_DOSBOX: ok (keeps its configuration), fail (gives up with status 1),
+# error (gives up with status 0, as dosbox does).
+stub "$stubs/dosbox" '
+cp "$2" "'"$scratch"'/dosbox.conf"
+cp _RUN.BAT "'"$scratch"'/run.bat"
+echo "SDL_VIDEODRIVER=$SDL_VIDEODRIVER" >>"'"$calls"'"
+echo "DOSBox version 0.74-3"
+case ${STUB_DOSBOX:-ok} in
+    fail) echo "Exit to error: Cannot open window" >&2; exit 1 ;;
+    error) echo "Exit to error: Cannot open window"; exit 0 ;;
+esac'
+
+cmd=("$tree/run.sh") base_env=(DISPLAY=:0 PATH="$stubs:$PATH")
+before_each() { rm -f "$scratch/dosbox.conf" "$scratch/run.bat"; }
+
+usage_re='usage: \./run\.sh PROGRAM'
+# Every option, each with its default where it has one.
+help_re='--cycles N[^\n]*\n[^\n]*default 3000.*--shot FILE\.png.*--after SECONDS.*default 3\).*--web.*--port N[^\n]*default 8080.*--bench.*--update.*-h, --help'
+
+echo "# help and bad arguments: nothing set up, nothing run"
+check "--help prints every option and its default" 0 "$usage_re.*$help_re" '' '' -- --help
+check "-h is --help" 0 "$usage_re" '' '' -- -h
+check "help wins over a program" 0 "$usage_re" '' '' -- raster --help
+check "an unknown option is named before the usage" 2 '' "^run\.sh: unknown option --foo\n$usage_re" '' -- raster --foo
+check "an unknown program" 2 '' "unknown program 'rastr'.*$usage_re" '' -- rastr
+check "no program" 2 '' "which program\?.*$usage_re" '' --
+check "two programs" 2 '' "one program at a time" '' -- raster farewell
+check "--after without --shot" 2 '' "--after goes with --shot.*$usage_re" '' -- raster --after 2
+check "--shot refuses a name not ending in .png" 2 '' "--shot needs a file name ending in \.png, not 'r\.jpg'" '' -- raster --shot r.jpg
+check "--shot refuses a bare .png" 2 '' "ending in \.png" '' -- raster --shot out/.png
+check "--shot without a file name" 2 '' "--shot needs a value" '' -- raster --shot
+check "--cycles must be a whole number" 2 '' "--cycles needs a whole number above 0, not '3e3'" '' -- raster --cycles 3e3
+check "--cycles 0" 2 '' "--cycles needs a whole number above 0" '' -- raster --cycles 0
+check "--port out of range" 2 '' "--port needs a port number" '' -- --web --port 70000
+check "--port without --web" 2 '' "--port goes with --web" '' -- raster --port 8000
+check "--update without --bench" 2 '' "--update goes with --bench" '' -- --web --update
+check "--web with a program" 2 '' "--web runs no single program" '' -- --web raster
+check "--web and --bench together" 2 '' "--web and --bench do not go together" '' -- --web --bench
+check "a value given to a flag" 2 '' "--web takes no value" '' -- --web=yes
+
+echo "# the window run"
+check "no display: says so at once, names --shot and --web" 1 '' \
+    "no display.*--shot.*--web" '' DISPLAY= WAYLAND_DISPLAY= -- raster
+check "a Wayland display is a display" 0 '' '.' '^setup\.sh run\n' DISPLAY= WAYLAND_DISPLAY=wayland-0 -- raster
+check "sets up only the window run, builds one program, starts dosbox on X" 0 '' \
+    'building farewell.*farewell \(FAREWELL\.COM\) in a dosbox window; any key ends it' \
+    '^setup\.sh run\ncmake --build build [^\n]*--target farewell_dos\ndosbox -conf [^\n]*\nSDL_VIDEODRIVER=x11$' -- farewell --cycles=5000
+# The speed set in the pack's configuration, and no exit after the program.
+batch=$(tr -d '\r' <"$scratch/run.bat" 2>/dev/null)
+if grep -qx 'cycles=fixed 5000' "$scratch/dosbox.conf" 2>/dev/null && [ "$batch" = $'@echo off\nFAREWELL.COM' ]; then
+    echo "ok - dosbox runs FAREWELL.COM at 5000 cycles and stays open after it"
+else
+    fail_check "the dosbox files" "$(cat "$scratch/dosbox.conf" 2>/dev/null; echo "$batch")"
+fi
+check "dosbox failing: its message, a failure status" 1 '' \
+    'dosbox failed \(exit 1\).*Exit to error: Cannot open window' '.' STUB_DOSBOX=fail -- raster
+check "dosbox giving up with status 0 is a failure too" 1 '' \
+    'dosbox failed.*DOSBox version.*Exit to error' '.' STUB_DOSBOX=error -- raster
+check "a failing build stops before dosbox, with the build's output" 1 '' \
+    'failed: building mousestat.*no compiler here' '^setup\.sh run\ncmake [^\n]*$' STUB_CMAKE=fail -- mousestat
+
+echo "# the other uses: each sets up only what it uses"
+check "--shot: the emulator's setup, no display needed" 0 '' 'starting the emulator' \
+    '^setup\.sh shot\ncmake [^\n]*--target mousestat_dos\nnode emulator/shot\.js build/MOUSESTA\.COM out/m\.PNG 1\.5 3000$' \
+    DISPLAY= -- mousestat --shot out/m.PNG --after 1.5
+check "--web: the page's setup, all programs, the port" 0 '' '.' \
+    '^setup\.sh web\ncmake [^\n]*--target raster_dos mousestat_dos farewell_dos\nnode web/serve\.js --port 9000$' -- --web --port 9000
+check "--bench leaves its results in build/" 0 '' '.' '^setup\.sh bench\nbench\.sh --out build/bench$' -- --bench
+check "--bench --update writes the committed results" 0 '' '.' '^setup\.sh bench\nbench\.sh $' -- --bench --update
+check "--dist: its own setup, all programs" 0 '' '.' \
+    '^setup\.sh dist\ncmake [^\n]*--target raster_dos mousestat_dos farewell_dos\ndist\.sh $' -- --dist
+
+finish
