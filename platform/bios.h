@@ -44,8 +44,10 @@ uint8_t video_attribute_at_cursor();
 // comes first, as cells of page 0 from the position at on, all in one
 // attribute, within one row, straight into text memory; at moves past them
 // and the text past them comes back. Row stride: the current mode's
-// columns.
-const char* video_put_text(uint16_t& at, const char* text, uint8_t room, uint8_t attribute);
+// columns. The room (at least 1) in the low byte of room_attribute, the
+// attribute in the high byte: three arguments at most, so that none goes
+// on the stack (cmake/DosProgram.cmake).
+const char* video_put_text(uint16_t& at, const char* text, uint16_t room_attribute);
 // Scrolls the rectangle from the top left cell to last_cell (a cursor
 // position) of page 0 up by lines, blanking the rows that come in in the
 // attribute; 0 lines blanks it all (AH=06h).

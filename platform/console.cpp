@@ -14,7 +14,10 @@ namespace {
 // The window's columns and rows in one word, as a cursor position past its
 // bottom right corner: one load gives the corner the scroll takes.
 uint16_t window;
-uint8_t attribute;
+// The current attribute in the high byte, as a text cell holds it: one
+// OR puts the room of a run beside it for video_put_text.
+uint16_t attribute_cell;
+uint8_t attribute() { return uint8_t(attribute_cell >> 8); }
 void (*break_routine)();
 
 uint8_t window_columns() { return cursor_column(window); }
@@ -27,7 +30,7 @@ uint16_t next_row(uint16_t at)
 {
     uint8_t row = uint8_t(cursor_row(at) + 1);
     if (row >= window_rows()) {
-        video_scroll_up(1, window_last_cell(), attribute);
+        video_scroll_up(1, window_last_cell(), attribute());
         --row;
     }
     return cursor_at(0, row);
@@ -68,7 +71,7 @@ void console_startup()
     else if (video_page_shown() != 0)
         video_show_page(0);
     window = cursor_at(video_columns(), video_rows());
-    attribute = video_attribute_at_cursor() & 0x7F;
+    attribute_cell = uint16_t((video_attribute_at_cursor() & 0x7F) << 8);
 }
 
 }  // namespace
@@ -83,7 +86,7 @@ void platform_run(void (*entry)())
 
 void console_clear()
 {
-    video_scroll_up(0, window_last_cell(), attribute);
+    video_scroll_up(0, window_last_cell(), attribute());
     video_set_cursor(cursor_at(0, 0));
 }
 
@@ -96,7 +99,7 @@ void console_place_cursor(uint8_t column, uint8_t row)
 
 void console_set_foreground(uint8_t colour)
 {
-    attribute = (attribute & 0x70) | (colour & 0x0F);
+    attribute_cell = uint16_t((attribute_cell & 0x7000) | (colour & 0x0F) << 8);
 }
 
 void console_write(const char* text)
@@ -107,7 +110,8 @@ void console_write(const char* text)
         // or the end of the previous run) the text goes on one row down.
         if (cursor_column(at) >= window_columns())
             at = next_row(at);
-        text = video_put_text(at, text, uint8_t(window_columns() - cursor_column(at)), attribute);
+        uint8_t room = uint8_t(window_columns() - cursor_column(at));
+        text = video_put_text(at, text, uint16_t(attribute_cell | room));
         if (cursor_column(at) >= window_columns())
             at = next_row(at);
     }
@@ -116,9 +120,11 @@ void console_write(const char* text)
 
 void console_write_number(int32_t value)
 {
-    char digits[12];
-    char* p = digits + sizeof digits;
-    *--p = 0;
+    // A static buffer: addressed by constant displacements, where one on the
+    // stack takes 32-bit addressing, and its last byte stays the zero that
+    // ends the text.
+    static char digits[12];
+    char* p = digits + sizeof digits - 1;
     uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
     do {
         *--p = char('0' + magnitude % 10);

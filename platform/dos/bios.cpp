@@ -86,7 +86,7 @@ uint8_t video_attribute_at_cursor()
     return attribute;
 }
 
-const char* video_put_text(uint16_t& at, const char* text, uint8_t room, uint8_t attribute)
+const char* video_put_text(uint16_t& at, const char* text, uint16_t room_attribute)
 {
     // Text memory of page 0: B000h in the monochrome mode 7, B800h
     // otherwise; the cell at (row * columns + column) * 2. Then one loop:
@@ -95,7 +95,6 @@ const char* video_put_text(uint16_t& at, const char* text, uint8_t room, uint8_t
     // LOOP counts the room down; the cells stored move the cursor on. All
     // in 16-bit instructions, which need no prefix here; ES is borrowed for
     // STOSW.
-    uint16_t left = room;
     asm volatile("pushw %%es\n\t"
                  "movb %%dh, %%al\n\t"
                  "mulb %%fs:%c[columns]\n\t"
@@ -107,7 +106,8 @@ const char* video_put_text(uint16_t& at, const char* text, uint8_t room, uint8_t
                  "jne 1f\n\t"
                  "movb $0xB0, %%ah\n"
                  "1:\tmovw %%ax, %%es\n\t"
-                 "movb %%bl, %%ah\n\t"
+                 "movb %%ch, %%ah\n\t"
+                 "xorb %%ch, %%ch\n\t"
                  "movw %%cx, %%bx\n"
                  "2:\tlodsb\n\t"
                  "testb %%al, %%al\n\t"
@@ -119,10 +119,10 @@ const char* video_put_text(uint16_t& at, const char* text, uint8_t room, uint8_t
                  "subw %%cx, %%bx\n\t"
                  "addw %%bx, %%dx\n\t"
                  "popw %%es"
-                 : "+S"(text), "+c"(left), "+d"(at), "+b"(attribute)
+                 : "+S"(text), "+c"(room_attribute), "+d"(at)
                  : [columns] "i"(bios_data::columns), [mode] "i"(bios_data::video_mode),
                    "m"(*(const char(*)[256])text)
-                 : "eax", "edi", "cc", "memory");
+                 : "eax", "ebx", "edi", "cc", "memory");
     return text;
 }
 

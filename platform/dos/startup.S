@@ -74,19 +74,19 @@ _start:
 # bytes, and the asm statements name only the answers as changed.
         .section .text.video_bios, "ax", @progbits
         .globl  video_bios, keyboard_bios
-video_bios:
-        pushw   %ds
-        pushw   %es
-        pushw   %fs
-        pushal
-        int     $0x10
-        jmp     bios_answer_ax
 keyboard_bios:
         pushw   %ds
         pushw   %es
         pushw   %fs
         pushal
         int     $0x16
+        jmp     bios_answer_ax
+video_bios:
+        pushw   %ds
+        pushw   %es
+        pushw   %fs
+        pushal
+        int     $0x10
 bios_answer_ax:
         movw    %sp, %bp
         movw    %ax, 28(%bp)

@@ -82,8 +82,9 @@ void video_set_cursor(uint16_t at)
     m.video.cursor_row = row;
 }
 
-const char* video_put_text(uint16_t& at, const char* text, uint8_t room, uint8_t attribute)
+const char* video_put_text(uint16_t& at, const char* text, uint16_t room_attribute)
 {
+    uint8_t room = uint8_t(room_attribute), attribute = uint8_t(room_attribute >> 8);
     uint8_t column = cursor_column(at), row = cursor_row(at);
     sim::Machine& m = sim::current();
     uint8_t i = 0;
