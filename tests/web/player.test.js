@@ -121,9 +121,10 @@ for (const device of ['desk', 'phone']) {
     });
   }
 
-  test(`${device}: the screen and its keys fit the viewport, upright and on the side`, async (t) => {
+  test(`${device}: the screen and the keys under it fit the viewport, upright and on the side`, async (t) => {
     const page = await open(t, device);
     await waitRunning(page, 'raster');
+    if (device === 'desk') await page.getByRole('button', { name: 'Keys' }).click();
     const sizes = device === 'phone'
       ? [{ width: 390, height: 844 }, { width: 844, height: 390 }]
       : [{ width: 1280, height: 800 }, { width: 1024, height: 600 }];
@@ -136,14 +137,14 @@ for (const device of ['desk', 'phone']) {
       assert.ok(screen.x + screen.width <= size.width + 0.5 && screen.y + screen.height <= size.height + 0.5, where);
       assert.ok(Math.abs(screen.width / screen.height - 4 / 3) < 0.01, `${where}: not 4:3`);
       // As large as the viewport allows in one direction or the other.
-      assert.ok(screen.width >= 0.6 * size.width || screen.height >= 0.7 * size.height, `${where}: too small`);
-      if (device === 'phone') {
-        if (size.width < size.height) assert.ok(screen.width >= size.width - 1, `${where}: not the full width`);
-        for (const name of ['Esc', 'Enter', 'Space', 'Ctrl-Break']) {
-          const key = await page.getByRole('button', { name, exact: true }).boundingBox();
-          assert.ok(key && key.y >= 0 && key.y + key.height <= size.height && key.x + key.width <= size.width,
-            `${where}: key ${name} at ${JSON.stringify(key)}`);
-        }
+      assert.ok(screen.width >= 0.6 * size.width || screen.height >= 0.6 * size.height, `${where}: too small`);
+      if (device === 'phone' && size.width < size.height) {
+        assert.ok(screen.width >= size.width - 1, `${where}: not the full width`);
+      }
+      for (const name of ['Esc', 'Enter', 'Space', 'Ctrl-Break']) {
+        const key = await page.getByRole('button', { name, exact: true }).boundingBox();
+        assert.ok(key && key.y >= 0 && key.y + key.height <= size.height && key.x + key.width <= size.width,
+          `${where}: key ${name} at ${JSON.stringify(key)}`);
       }
     }
   });
