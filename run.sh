@@ -167,7 +167,7 @@ run_window() {
     (cd "$dir/c" && SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-x11} dosbox -conf ../dosbox.conf -noconsole) >"$log" 2>&1 || rc=$?
     # dosbox exits with 0 even when it gives up ("Exit to error: ...").
     if ((rc != 0)) || grep -q '^Exit to error' "$log"; then
-        echo "$me: dosbox failed (exit $rc); its output:" >&2
+        echo "$me: dosbox failed$( ((rc)) && echo " (exit $rc)"); its output:" >&2
         cat "$log" >&2
         exit $((rc ? rc : 1))
     fi

@@ -32,7 +32,10 @@ function probeLayout() {
   return layout;
 }
 
-const hex4 = (n) => n.toString(16).toUpperCase().padStart(4, '0');
+// A far address as segment:offset in hexadecimal, as a debugger writes it
+// (C800:0010).
+const farAddress = (seg, off) =>
+  [seg, off].map((n) => n.toString(16).toUpperCase().padStart(4, '0')).join(':');
 
 // Parses what PROBE S writes. Returns null for a file still being written
 // when `partialOk`, throws for anything else that is wrong.
@@ -54,7 +57,7 @@ function parseState(data, { partialOk = false } = {}) {
   VECTORS.forEach((n, i) => {
     const off = b.readUInt16LE(H.VECTORS + i * 4);
     const seg = b.readUInt16LE(H.VECTORS + i * 4 + 2);
-    vectors[n] = { seg, off, text: `${hex4(seg)}:${hex4(off)}` };
+    vectors[n] = { seg, off, text: farAddress(seg, off) };
   });
   // The buffer as the BIOS keeps it at 40:1E-40:3D, from head to tail.
   const kbHead = b.readUInt16LE(H.KBHEAD);

@@ -8,10 +8,9 @@ set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 run_sh=${1:-$top/run.sh}
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-tree=$scratch/tree stubs=$scratch/bin calls=$scratch/calls
-mkdir -p "$tree/scripts" "$tree/build" "$tree/bench" "$tree/emulator" "$stubs"
+. "$top/tests/script_kit.sh"
+tree=$scratch/tree
+mkdir -p "$tree/scripts" "$tree/build" "$tree/bench" "$tree/emulator"
 cp "$run_sh" "$tree/run.sh"
 cp "$top/scripts/lib.sh" "$tree/scripts/"
 cp "$top/programs.tsv" "$tree/"
@@ -19,10 +18,6 @@ cp "$top/emulator/dosbox.conf" "$tree/emulator/"
 for com in RASTER MOUSESTA FAREWELL; do echo "$com" >"$tree/build/$com.COM"; done
 touch "$tree/build/CMakeCache.txt"
 
-stub() {    # stub PATH [BODY]: records "NAME ARGS" in $calls, then runs BODY
-    printf '#!/usr/bin/env bash\necho "%s $*" >>"%s"\n%s\n' "$(basename "$1")" "$calls" "${2:-}" >"$1"
-    chmod +x "$1"
-}
 stub "$tree/scripts/setup.sh"
 stub "$tree/bench/bench.sh"
 stub "$tree/scripts/dist.sh"
@@ -40,37 +35,8 @@ case ${STUB_DOSBOX:-ok} in
     error) echo "Exit to error: Cannot open window"; exit 0 ;;
 esac'
 
-failures=0
-# check NAME STATUS STDOUT_RE STDERR_RE CALLS_RE ENV... -- ARGS...: runs
-# run.sh with ARGS and the environment settings ENV (NAME=, to unset), and
-# checks its exit status and that stdout, stderr and the stubs' calls each
-# match their extended regular expression, in which \n is a line end
-# ('' = must be empty, '.' = anything).
-check() {
-    local name=$1 want_status=$2 out_re=$3 err_re=$4 calls_re=$5 env=() status ok=1 what re text
-    shift 5
-    while [ "$1" != -- ]; do env+=("$1"); shift; done
-    shift
-    : >"$calls"
-    rm -f "$scratch/dosbox.conf" "$scratch/run.bat"
-    env DISPLAY=:0 "${env[@]}" PATH="$stubs:$PATH" "$tree/run.sh" "$@" \
-        >"$scratch/out" 2>"$scratch/err" </dev/null
-    status=$?
-    if [ "$status" != "$want_status" ]; then
-        echo "  exit status $status, expected $want_status"; ok=0
-    fi
-    for what in out err calls; do
-        case $what in out) re=$out_re ;; err) re=$err_re ;; calls) re=$calls_re ;; esac
-        [ "$what" = calls ] && text=$(cat "$calls") || text=$(cat "$scratch/$what")
-        if [ -z "$re" ]; then
-            [ -z "$text" ] || { echo "  $what should be empty"; ok=0; }
-        elif ! [[ $text =~ ${re//\\n/$'\n'} ]]; then
-            echo "  $what does not match /$re/"; ok=0
-        fi
-        ((ok)) || { echo "  --- $what:"; sed 's/^/  | /' <<<"$text"; }
-    done
-    if ((ok)); then echo "ok - $name"; else echo "not ok - $name"; failures=$((failures + 1)); fi
-}
+cmd=("$tree/run.sh") base_env=(DISPLAY=:0 PATH="$stubs:$PATH")
+before_each() { rm -f "$scratch/dosbox.conf" "$scratch/run.bat"; }
 
 usage_re='usage: \./run\.sh PROGRAM'
 # Every option, each with its default where it has one.
@@ -109,8 +75,7 @@ batch=$(tr -d '\r' <"$scratch/run.bat" 2>/dev/null)
 if grep -qx 'cycles=fixed 5000' "$scratch/dosbox.conf" 2>/dev/null && [ "$batch" = $'@echo off\nFAREWELL.COM' ]; then
     echo "ok - dosbox runs FAREWELL.COM at 5000 cycles and stays open after it"
 else
-    echo "not ok - the dosbox files:"
-    sed 's/^/  | /' "$scratch/dosbox.conf" <<<"$batch" -; failures=$((failures + 1))
+    fail_check "the dosbox files" "$(cat "$scratch/dosbox.conf" 2>/dev/null; echo "$batch")"
 fi
 check "dosbox failing: its message, a failure status" 1 '' \
     'dosbox failed \(exit 1\).*Exit to error: Cannot open window' '.' STUB_DOSBOX=fail -- raster
@@ -130,4 +95,4 @@ check "--bench --update writes the committed results" 0 '' '.' '^setup\.sh bench
 check "--dist: its own setup, all programs" 0 '' '.' \
     '^setup\.sh dist\ncmake [^\n]*--target raster_dos mousestat_dos farewell_dos\ndist\.sh $' -- --dist
 
-((failures == 0)) || { echo "$failures failed"; exit 1; }
+finish

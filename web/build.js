@@ -4,10 +4,12 @@
 // static server can serve:
 //
 //   index.html, app.js, style.css     the page (from web/)
-//   pack.js                           the programs (programs.tsv) and the
-//                                     dosbox configuration (emulator/dosbox.conf)
-//   emulators/emulators.js            the emulator's loader and the DOSBox core
-//   emulators/wdosbox.js, .wasm       (WebAssembly), from emulator/node_modules
+//   pack.js                           the programs (programs.tsv), the speeds
+//                                     and the dosbox configuration of each
+//                                     core and speed (emulator/dosbox.conf)
+//   emulators/emulators.js            the emulator's loader, the DOSBox-X and
+//   emulators/wdosbox-x.js, .wasm     the DOSBox cores (WebAssembly), from
+//   emulators/wdosbox.js, .wasm       emulator/node_modules
 //   emulators/LICENSE.txt             their licence, GPL-2.0
 //   dos/*.COM                         the programs, from $DOS_BIN or the
 //                                     repository's build/
@@ -23,9 +25,20 @@ const REPO = path.resolve(HERE, '..');
 const emulator = require('../emulator');
 
 const PAGE_FILES = ['index.html', 'app.js', 'style.css'];
-// The DOSBox core only: the page does not use DOSBox-X.
-const EMULATOR_FILES = ['emulators.js', 'wdosbox.js', 'wdosbox.wasm'];
+// DOSBox-X plays by default (it has Ctrl-Break); DOSBox loads faster.
+const EMULATOR_FILES = ['emulators.js', 'wdosbox-x.js', 'wdosbox-x.wasm', 'wdosbox.js', 'wdosbox.wasm'];
 const PROGRAMS = emulator.programs().map((p) => p.dos);
+
+// The page's speeds, in emulated instructions a millisecond (dosbox
+// cycles), and the PCs they roughly match.
+const SPEEDS = [
+  { cycles: 1000, machine: 'a 286 at 10 MHz' },
+  { cycles: 3000, machine: 'a 386SX at 20 MHz' },
+  { cycles: 10000, machine: 'a 486DX at 33 MHz' },
+  { cycles: 30000, machine: 'a 486DX2 at 66 MHz' },
+];
+const DEFAULT_CYCLES = 3000;
+const CORES = ['dosboxx', 'dosbox'];
 
 class BuildError extends Error {}
 
@@ -41,7 +54,12 @@ function emulatorsPackage() {
 function packScript() {
   const programs = {};
   for (const p of emulator.programs()) programs[p.name] = { file: p.dos, about: `${p.about} ${emulator.endsSentence(p)}` };
-  const pack = { programs, dosboxConf: emulator.dosboxConf() };
+  // Each core's configuration as the headless runs have it, at each speed.
+  const dosboxConfs = {};
+  for (const core of CORES) {
+    for (const { cycles } of SPEEDS) dosboxConfs[`${core}/${cycles}`] = emulator.runConf({ core, cycles });
+  }
+  const pack = { programs, speeds: SPEEDS, defaultCycles: DEFAULT_CYCLES, dosboxConfs };
   return `// Made by web/build.js from programs.tsv and emulator/dosbox.conf.\nwindow.DOSPACK = ${JSON.stringify(pack, null, 2)};\n`;
 }
 

@@ -49,7 +49,9 @@ function findChromium() {
   throw new Error("Chromium not found: install Debian's chromium (scripts/setup.sh test) or set CHROMIUM");
 }
 
-async function launchBrowser() {
+// The default is a desk-sized window; `device` may ask for another size and
+// for a touch screen ({ viewport, hasTouch, isMobile }).
+async function launchBrowser(device = {}) {
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'dospack-chromium-'));
   const args = [
     '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -64,6 +66,8 @@ async function launchBrowser() {
     chromiumSandbox: !root,
     args,
     viewport: { width: 900, height: 1000 },
+    acceptDownloads: true,
+    ...device,
   });
   return {
     context,

@@ -17,7 +17,7 @@ const {
   REPO, sleep, waitFor, launchBrowser, startServer, openPage, state, waitRunning, canvasPicture, cellPoint, pressKey,
 } = require('./browser');
 // Text is read off the canvas by the emulator layer's decoder, with the
-// font of the DOSBox core the page runs.
+// font of the DOSBox-X core the page runs by default.
 const { loadFont, decodeText, pixel, programs } = require('../../emulator');
 const { FAREWELL_TEXT } = require('../texts');
 
@@ -27,7 +27,7 @@ let font;
 const pages = [];
 
 before(async () => {
-  [server, browser, font] = await Promise.all([startServer(), launchBrowser(), loadFont('dosbox')]);
+  [server, browser, font] = await Promise.all([startServer(), launchBrowser(), loadFont('dosboxx')]);
 });
 
 after(async () => {
@@ -110,7 +110,12 @@ test('the page starts raster and shows its title over the blue gradient', async 
   assert.match(await page.locator('#about').textContent(), /Any key ends it/);
   t.diagnostic(`first frame ${s.firstFrameAt.toFixed(0)} ms after navigation start`);
 
-  const rows = await waitText(page, 0, 'HI EVERYONE !');
+  await waitText(page, 0, 'HI EVERYONE !');
+  // Read again with the title's white as the only ink: a blank cell over
+  // a band edge can otherwise pass for a line-drawing character.
+  const title = await canvasPicture(page);
+  const ink = decodeText(title, font).cells[0][33].fg;
+  const rows = decodeText(title, font, { fg: ink }).rows;
   assert.match(rows[19], /Press Any Key To Continue/);
 
   // The background is colour register 0: read it down the right edge of
@@ -125,8 +130,9 @@ test('the page starts raster and shows its title over the blue gradient', async 
     assert.deepEqual(edge.slice(0, 2), [0, 0], `scan line ${y}: blue only, got ${edge}`);
     blues.push(edge[2]);
   }
-  // Bands: from black to full blue and back, in steps of one level (8 in
-  // the core's 5-bit blue) from one scan line to the next.
+  // Bands: from black to full blue and back, in steps of one level (4 in
+  // 8-bit blue; 8 on the DOSBox core, which keeps 5 bits) from one scan
+  // line to the next.
   assert.ok(Math.min(...blues) <= 8 && Math.max(...blues) >= 240, `blue from ${Math.min(...blues)} to ${Math.max(...blues)}`);
   assert.ok(new Set(blues).size >= 24, `${new Set(blues).size} blue levels`);
   const steps = blues.slice(1).map((b, i) => b - blues[i]);
@@ -243,13 +249,13 @@ test('the picker switches programs and restart runs the program again', async (t
 
   await page.locator('#program').selectOption('mousestat');
   await waitRunning(page, 'mousestat');
-  assert.match(page.url(), /#mousestat$/);
+  assert.match(page.url(), /#program=mousestat&cycles=3000$/);
   assert.match(await page.locator('#about').textContent(), /Esc ends it/);
   await waitText(page, 0, 'Mouse Installed !');
 
   await page.locator('#program').selectOption('farewell');
   await waitRunning(page, 'farewell');
-  assert.match(page.url(), /#farewell$/);
+  assert.match(page.url(), /#program=farewell&cycles=3000$/);
   await waitFor(async () => (await canvasPicture(page)).width === 640, { what: 'the graphics mode' });
 
   await page.locator('#program').selectOption('raster');
@@ -272,12 +278,16 @@ test('the page loads only itself, its emulator and the programs, all from 127.0.
     await page.locator('#program').selectOption(program);
     await waitRunning(page, program);
   }
+  // The smaller DOSBox core, chosen by the link.
+  await page.goto(`${server.url}#program=raster&cycles=3000&core=dosbox`);
+  assert.equal((await waitRunning(page, 'raster')).core, 'dosbox');
   // The emulator's worker fetches its core through the same guard, so a
   // load from anywhere else could not have slipped past it.
   const { requests } = pages.at(-1).seen;
   const paths = new Set(requests.map((u) => new URL(u).pathname));
-  for (const p of ['/', '/app.js', '/pack.js', '/style.css', '/emulators/emulators.js', '/emulators/wdosbox.js',
-    '/emulators/wdosbox.wasm', ...programs().map((x) => `/dos/${x.dos}`)]) {
+  for (const p of ['/', '/app.js', '/pack.js', '/style.css', '/emulators/emulators.js', '/emulators/wdosbox-x.js',
+    '/emulators/wdosbox-x.wasm', '/emulators/wdosbox.js', '/emulators/wdosbox.wasm',
+    ...programs().map((x) => `/dos/${x.dos}`)]) {
     assert.ok(paths.has(p), `${p} was loaded`);
   }
   assert.deepEqual([...new Set(requests.map((u) => new URL(u).host))], [new URL(server.url).host]);
