@@ -284,8 +284,9 @@ test('desk: Speed restarts the program; the link keeps program and speed; faster
   assert.ok(s.startedAt > before, 'the program was restarted');
   await sleep(1000);
   const fast = bands(await canvasPicture(page));
-  // Not ten times as many: DOSBox-X gives each port access a fixed time
-  // of its own, whatever the speed, and raster's pass is mostly port access.
+  // Not ten times as many: both cores give each port access a fixed time
+  // of its own, whatever the speed, and raster's pass is mostly port access
+  // (1, 2, 4 and 5 bands at 1000, 3000, 10000 and 30000 cycles).
   t.diagnostic(`bands at 3000 cycles: ${slow}, at 30000: ${fast}`);
   assert.ok(slow >= 1 && fast >= 2 * slow, `bands at 3000 cycles: ${slow}, at 30000: ${fast}`);
 
