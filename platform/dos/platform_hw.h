@@ -30,8 +30,6 @@ inline void port_write_bytes(uint16_t port, const uint8_t*& bytes, uint32_t& cou
                  : "d"(port), "m"(*(const uint8_t(*)[0xFFFF])bytes));
 }
 
-}
-
 // The mode-13h frame buffer for the frame_buffer_put calls that follow:
 // GS = A000h. The compiled code never uses GS (nor FS, which holds the
 // platform's segment 0, memory.h), and nothing else loads it.
