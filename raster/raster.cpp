@@ -51,12 +51,15 @@ bool in_vertical_retrace()
 // in the emulators, while a port access costs the same whatever code makes
 // it), with the port operations exactly those of the steps:
 // - the three colour bytes go to 3C9h straight from the table by one REP
-//   OUTSB (port_write_bytes), through a copy of the entry pointer that the
-//   three writes leave on the next entry: the pass that advances keeps it;
-// - the hold count counts down the passes left on the entry (6 after a
-//   restart, 5 for each later entry), so its test is the flags of the
-//   decrement, and the advance is made in the pass that uses up the count:
-//   the same entries in the same order as counting up to 6;
+//   OUTSB (port_write_bytes), which leaves the pointer on the next entry:
+//   that is the advance, and a pass that holds its entry steps back;
+// - the hold count shares ECX with the byte count of REP OUTSB: the passes
+//   left on the entry after this one in the upper half (5 after a restart,
+//   4 for each later entry), 3 in CX, which REP OUTSB leaves 0. One ADD of
+//   FFFF0003h then puts the 3 back and counts the pass, and its carry is
+//   the counter test: set while passes were left. The advance is made in
+//   the pass that uses up the count, the same entries in the same order as
+//   counting up to 6;
 // - the retrace test is in_vertical_retrace's read and test made here, to
 //   keep the byte it leaves: the loop only goes on when the bit is clear,
 //   when that byte is the 0 that the next pass writes to 3C8h (and_bits
@@ -65,30 +68,33 @@ bool in_vertical_retrace()
 //   runs (the key test, the return).
 void run_raster_bars()
 {
-    const DacColour* const past_last = GradientTable + last_entry;
+    constexpr uint32_t one_pass = 0xFFFF0000u | sizeof(DacColour);  // -1 in the upper half
+    const uint8_t* const first = &GradientTable[0].red;
+    const uint8_t* const past_last = &GradientTable[last_entry - 1].red + sizeof(DacColour);
     gradient_index = 1;
     for (;;) {
         // Restart: every frame's walk begins at entry 1, six passes on it.
-        const DacColour* entry = GradientTable;
-        uint8_t passes_left = passes_per_entry + 1;
+        const uint8_t* next = first;
+        uint32_t count = uint32_t(passes_per_entry) << 16 | sizeof(DacColour);
         uint8_t status = 0;
         bool drawing;
         do {
-            if (entry == past_last)
-                entry = GradientTable;
+            if (next == past_last)
+                next = first;
             port_write(dac_write_index, status);
-            const uint8_t* byte = &entry->red;
-            port_write_bytes(dac_data, byte, sizeof(DacColour));  // red, green, blue
-            if (--passes_left == 0) {
-                entry = reinterpret_cast<const DacColour*>(byte);
-                passes_left = passes_per_entry;
-            }
+            port_write_bytes(dac_data, next, count);  // red, green, blue
+            if (__builtin_add_overflow(count, one_pass, &count))
+                next -= sizeof(DacColour);
+            else
+                count = uint32_t(passes_per_entry - 1) << 16 | sizeof(DacColour);
             status = and_bits(port_read(input_status_1), vertical_retrace_bit, drawing);
         } while (drawing);
         // The state as the steps leave it: entry is the one the next pass
         // writes (127 past the last). The last pass wrote the one before it
         // if it advanced, which the first pass after a restart, leaving the
         // same count, does not.
+        const DacColour* entry = reinterpret_cast<const DacColour*>(next);
+        uint8_t passes_left = uint8_t((count >> 16) + 1);
         bool advanced = passes_left == passes_per_entry && entry != GradientTable;
         current_colour = entry[advanced ? -1 : 0];
         gradient_index = uint8_t(entry - GradientTable + 1);

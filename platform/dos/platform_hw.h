@@ -21,14 +21,16 @@ inline void port_write(uint16_t port, uint8_t value)
     asm volatile("outb %b0, %w1" : : "a"(value), "Nd"(port));
 }
 
-// count bytes from bytes to the port, one OUT each, and bytes moved on past
-// them: one REP OUTSB (DS:SI, CX; DF clear as the compiled code keeps it),
-// where a MOV to AL and an OUT take two instructions for each byte.
-inline void port_write_bytes(uint16_t port, const uint8_t*& bytes, uint16_t count)
+// The low half of count in bytes from bytes to the port, one OUT each, and
+// bytes moved on past them: one REP OUTSB (DS:SI, DF clear as the compiled
+// code keeps it), where a MOV to AL and an OUT take two instructions for
+// each byte. In 16-bit code it counts in CX alone, so it leaves the low
+// half of count 0 and the upper half as it was: a caller may keep a count
+// of its own there.
+inline void port_write_bytes(uint16_t port, const uint8_t*& bytes, uint32_t& count)
 {
-    uint32_t left = count;
     asm volatile("rep outsb"
-                 : "+S"(bytes), "+c"(left)
+                 : "+S"(bytes), "+c"(count)
                  : "d"(port), "m"(*(const uint8_t(*)[0xFFFF])bytes));
 }
 

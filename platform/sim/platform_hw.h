@@ -13,9 +13,9 @@ void hw_trace_draw(uint16_t range, uint16_t result);
 
 inline uint8_t port_read(uint16_t port) { return sim::hw_port_read(port); }
 inline void port_write(uint16_t port, uint8_t value) { sim::hw_port_write(port, value); }
-inline void port_write_bytes(uint16_t port, const uint8_t*& bytes, uint16_t count)
+inline void port_write_bytes(uint16_t port, const uint8_t*& bytes, uint32_t& count)
 {
-    for (; count; --count)
+    for (; count & 0xFFFF; --count)
         sim::hw_port_write(port, *bytes++);
 }
 inline void frame_buffer_store(uint16_t offset, uint8_t value)
