@@ -30,10 +30,10 @@ inline uint32_t random_next()
 }
 
 // The draw over a range the compiler knows, which a loop of draws keeps
-// tight (the farewell field's three draws are 11, 11 and 9 instructions
-// beside the 9 of the step). The same results as the general draw below:
+// tight (in the farewell field 13, 13 and 10 instructions, the 9 of the
+// generator's step included). The same results as the general draw below:
 // - a power of two 2^k divides 2^32, so nothing is rejected, and the high
-//   word of x * 2^k is the top k bits of x: a shift for the multiply;
+//   word of x * 2^k is the top k bits of x: one SHLD for the multiply;
 // - otherwise the threshold 2^32 mod range is a constant too, so the draw
 //   is one loop that tests it, without the test against the range that
 //   spares the division. The range goes to the multiply through an empty
@@ -45,7 +45,7 @@ inline uint16_t random_draw_constant(uint16_t range)
     uint16_t result;
     if (range && !(range & (range - 1))) {
         int k = __builtin_ctz(range);
-        result = uint16_t(k ? x >> (32 - k) : 0);
+        result = k ? uint16_t(top_bits(x, uint8_t(k)) & (range - 1)) : 0;
     } else {
         uint32_t factor = range, low, high;
         asm("" : "+r"(factor));

@@ -108,6 +108,16 @@ inline void multiply_wide(uint32_t a, uint32_t b, uint32_t& low, uint32_t& high)
     asm("mull %3" : "=a"(low), "=d"(high) : "0"(a), "rm"(b) : "cc");
 }
 
+// The top k bits of x (1 <= k <= 31) as the low k bits of the result, its
+// other bits left as they come: one SHLD into a register, where a copy and
+// a shift take two. The caller masks, or uses no more than those bits.
+inline uint32_t top_bits(uint32_t x, uint8_t k)
+{
+    uint32_t bits;
+    asm("shldl %2, %1, %0" : "=r"(bits) : "r"(x), "cI"(k));
+    return bits;
+}
+
 // value & mask, with zero set when that is 0: one AND whose result and flag
 // both serve. Written as C++, the compiler knows the result is 0 wherever
 // the flag says so, and loads a 0 of its own for a later use of it instead

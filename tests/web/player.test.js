@@ -56,8 +56,18 @@ async function open(t, device, suffix = '') {
 const screenRows = (pic) => decodeText(pic, font).rows.map((r) => r.trimEnd());
 
 // The buttons mousestat shows on its row 5 (a cell after the text may hold
-// the text cursor).
-const buttonsShown = (pic) => /^BUTTONS = (LEFT AND RIGHT|LEFT|RIGHT|NONE)/.exec(screenRows(pic)[4] || '')?.[1];
+// the text cursor). Only that row is read off the canvas, so that a
+// short click is seen.
+async function buttonsShown(page) {
+  const rgb = await page.evaluate(() => {
+    const { data } = document.getElementById('screen').getContext('2d').getImageData(0, 4 * 16, 720, 16);
+    let bin = '';
+    for (let i = 0; i < data.length; i += 4) bin += String.fromCharCode(data[i], data[i + 1], data[i + 2]);
+    return btoa(bin);
+  });
+  const row = decodeText({ width: 720, height: 16, rgb: Buffer.from(rgb, 'base64') }, font, { rows: 1 }).rows[0];
+  return /^BUTTONS = (LEFT AND RIGHT|LEFT|RIGHT|NONE)/.exec(row)?.[1];
+}
 
 function waitText(page, row, text, timeoutMs = 20000) {
   return waitFor(async () => {
@@ -177,19 +187,19 @@ test('phone: a finger dragged over the screen moves the mouse to the cell under 
     await waitText(page, 2, `X = ${col}`);
     await waitText(page, 3, `Y = ${row}`);
     // A drag holds no button down.
-    assert.equal(buttonsShown(await canvasPicture(page)), 'NONE');
+    assert.equal(await buttonsShown(page), 'NONE');
   }
   await touch('touchEnd');
 
   // A tap goes to its cell and clicks there; mousestat shows the button
   // while it is held (the page holds it long enough for its poll).
   const tapAt = await cellPoint(page, 40, 12);
-  const sawLeft = waitFor(async () => buttonsShown(await canvasPicture(page)) === 'LEFT',
-    { intervalMs: 20, timeoutMs: 5000, what: 'the left button during the tap' });
+  const sawLeft = waitFor(async () => (await buttonsShown(page)) === 'LEFT',
+    { intervalMs: 10, timeoutMs: 5000, what: 'the left button during the tap' });
   await page.touchscreen.tap(tapAt.x, tapAt.y);
   await sawLeft;
   await waitText(page, 2, 'X = 40');
-  await waitFor(async () => buttonsShown(await canvasPicture(page)) === 'NONE', { what: 'the release' });
+  await waitFor(async () => (await buttonsShown(page)) === 'NONE', { what: 'the release' });
 });
 
 test('desk: paused, the screen stands still; resumed, it moves again', async (t) => {
