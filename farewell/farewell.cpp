@@ -18,9 +18,10 @@ void set_graphics_mode()
     video_set_mode(0x13);
 }
 
+// The frame buffer selected (draw_field selects it once for the field).
 void put_pixel(uint16_t x, uint16_t y, uint16_t colour)
 {
-    frame_buffer_store(uint16_t(screen_width * y + x), uint8_t(colour));
+    frame_buffer_put(uint16_t(screen_width * y + x), uint8_t(colour));
 }
 
 void set_text_mode()
@@ -28,14 +29,15 @@ void set_text_mode()
     video_set_mode(0x03);
 }
 
-// flatten: the three draws and the pixel store are inlined into the loop,
-// which in the real-mode build then calls nothing, so the generator's state
-// and the counter stay in registers from the first pixel to the last; the
-// globals get their values when the loop ends.
-[[gnu::flatten]] void program_main()
+// The drawing loop, a routine of its own. flatten: the three draws and the
+// pixel store are inlined, so that in the real-mode build the loop calls
+// nothing and the generator's state, the counter and the ranges stay in
+// registers from the first pixel to the last; the globals get their values
+// when the loop ends. The frame buffer is selected once, after the seeding
+// (which reads the BIOS data area through the same segment register).
+[[gnu::flatten]] void draw_field()
 {
-    set_graphics_mode();
-    random_seed();
+    frame_buffer_select();
     // The test comes before the increment, so the 16-bit counter never wraps.
     uint16_t counter = 1;
     for (;;) {
@@ -48,6 +50,13 @@ void set_text_mode()
         ++counter;
     }
     loop_counter = counter;
+}
+
+void program_main()
+{
+    set_graphics_mode();
+    random_seed();
+    draw_field();
     // The key stays in the buffer for whatever reads the keyboard next.
     while (!console_key_waiting()) {
     }

@@ -9,3 +9,5 @@ extern uint16_t loop_counter;
 void set_graphics_mode();
 void put_pixel(uint16_t x, uint16_t y, uint16_t colour);
 void set_text_mode();
+// The 65,535 pixels, the generator seeded.
+void draw_field();

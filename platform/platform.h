@@ -73,5 +73,10 @@ void mouse_driver_call(MouseRegisters& regs);
 // --- Inline from the backend (platform_hw.h) --------------------------------
 //   uint8_t port_read(uint16_t port);
 //   void port_write(uint16_t port, uint8_t value);
+//   void port_write_bytes(uint16_t port, const uint8_t*& bytes, uint32_t& count);
+//        // as many bytes as count's low half, one write each, bytes moved on
+//        // past them; leaves that half 0 and the upper half as it was
 //   void frame_buffer_store(uint16_t offset, uint8_t value);  // A000h:offset
+//   void frame_buffer_select();  // then, while nothing else loads FS:
+//   void frame_buffer_put(uint16_t offset, uint8_t value);    // A000h:offset
 //   void multiply_wide(uint32_t a, uint32_t b, uint32_t& low, uint32_t& high);

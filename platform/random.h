@@ -29,9 +29,40 @@ inline uint32_t random_next()
     return x;
 }
 
+// The draw over a range the compiler knows, which a loop of draws keeps
+// tight (in the farewell field 13, 13 and 10 instructions, the 9 of the
+// generator's step included). The same results as the general draw below:
+// - a power of two 2^k divides 2^32, so nothing is rejected, and the high
+//   word of x * 2^k is the top k bits of x: one SHLD for the multiply;
+// - otherwise the threshold 2^32 mod range is a constant too, so the draw
+//   is one loop that tests it, without the test against the range that
+//   spares the division. The range goes to the multiply through an empty
+//   asm: the compiler then holds it in a register for the whole loop, where
+//   as a constant it would load it anew before each multiply.
+inline uint16_t random_draw_constant(uint16_t range)
+{
+    uint32_t x = random_next();
+    uint16_t result;
+    if (range && !(range & (range - 1))) {
+        int k = __builtin_ctz(range);
+        result = k ? uint16_t(top_bits(x, uint8_t(k)) & (range - 1)) : 0;
+    } else {
+        uint32_t factor = range, low, high;
+        asm("" : "+r"(factor));
+        multiply_wide(x, factor, low, high);
+        while (low < (0u - range) % range)
+            multiply_wide(random_next(), factor, low, high);
+        result = uint16_t(high);
+    }
+    platform_trace_draw(range, result);
+    return result;
+}
+
 // A draw uniformly distributed over [0, range); 0 for a range of 0.
 inline uint16_t random_draw(uint16_t range)
 {
+    if (__builtin_constant_p(range))
+        return random_draw_constant(range);
     uint32_t low, high;
     multiply_wide(random_next(), range, low, high);
     if (low < range) [[unlikely]] {

@@ -47,42 +47,58 @@ bool in_vertical_retrace()
     return port_read(input_status_1) & vertical_retrace_bit;
 }
 
-// The pass is shaped for the register allocator: the walk is a pointer into
-// the table and the hold count a byte register, and the globals are brought
-// up to date only where code outside the loop runs (the key test, the
-// return). The advance that step 5 makes at hold count 6 is carried out at
-// the start of the next pass instead (hold count 7 marks it), so the colour
-// goes to the DAC straight from the entry and the pass needs no copy of the
-// old pointer; the port operations are the same, in the same order.
-// flatten: the retrace test is inlined, so the pass is one straight loop.
-[[gnu::flatten]] void run_raster_bars()
+// The pass is shaped for the instruction count (each instruction is a cycle
+// in the emulators, while a port access costs the same whatever code makes
+// it), with the port operations exactly those of the steps:
+// - the three colour bytes go to 3C9h straight from the table by one REP
+//   OUTSB (port_write_bytes), which leaves the pointer on the next entry:
+//   that is the advance, and a pass that holds its entry steps back;
+// - the hold count shares ECX with the byte count of REP OUTSB: the passes
+//   left on the entry after this one in the upper half (5 after a restart,
+//   4 for each later entry), 3 in CX, which REP OUTSB leaves 0. One ADD of
+//   FFFF0003h then puts the 3 back and counts the pass, and its carry is
+//   the counter test: set while passes were left. The advance is made in
+//   the pass that uses up the count, the same entries in the same order as
+//   counting up to 6;
+// - the retrace test is in_vertical_retrace's read and test made here, to
+//   keep the byte it leaves: the loop only goes on when the bit is clear,
+//   when that byte is the 0 that the next pass writes to 3C8h (and_bits
+//   keeps the compiler from loading a 0 of its own);
+// - the globals are brought up to date only where code outside the loop
+//   runs (the key test, the return).
+void run_raster_bars()
 {
+    constexpr uint32_t one_pass = 0xFFFF0000u | sizeof(DacColour);  // -1 in the upper half
+    const uint8_t* const first = &GradientTable[0].red;
+    const uint8_t* const past_last = &GradientTable[last_entry - 1].red + sizeof(DacColour);
     gradient_index = 1;
     for (;;) {
-        // Restart: every frame's walk begins at entry 1.
-        const DacColour* entry = GradientTable;
-        uint8_t hold = 1;
+        // Restart: every frame's walk begins at entry 1, six passes on it.
+        const uint8_t* next = first;
+        uint32_t count = uint32_t(passes_per_entry) << 16 | sizeof(DacColour);
+        uint8_t status = 0;
+        bool drawing;
         do {
-            // The count starts at 1 after a restart and comes to every
-            // later entry at 2: passes_per_entry + 1 passes for entry 1,
-            // passes_per_entry for each one after it.
-            if (hold == passes_per_entry + 2) {
-                ++entry;
-                hold = 2;
-            }
-            if (entry == GradientTable + last_entry)
-                entry = GradientTable;
-            write_dac_colour_0(*entry);
-            ++hold;
-        } while (!in_vertical_retrace());
-        // The state as the steps leave it: the advance pending at hold
-        // count 7 is already made. The barrier makes the compiler read the
-        // colour again here rather than hold a byte of it in the loop.
-        asm("" ::: "memory");
-        bool advanced = hold == passes_per_entry + 2;
-        current_colour = *entry;
-        gradient_index = uint8_t(entry - GradientTable + 1 + advanced);
-        hold_count = advanced ? 2 : hold;
+            if (next == past_last)
+                next = first;
+            port_write(dac_write_index, status);
+            port_write_bytes(dac_data, next, count);  // red, green, blue
+            if (__builtin_add_overflow(count, one_pass, &count))
+                next -= sizeof(DacColour);
+            else
+                count = uint32_t(passes_per_entry - 1) << 16 | sizeof(DacColour);
+            status = and_bits(port_read(input_status_1), vertical_retrace_bit, drawing);
+        } while (drawing);
+        // The state as the steps leave it: entry is the one the next pass
+        // writes (127 past the last). The last pass wrote the one before it
+        // if it advanced, which the first pass after a restart, leaving the
+        // same count, does not.
+        const DacColour* entry = reinterpret_cast<const DacColour*>(next);
+        uint8_t passes_left = uint8_t((count >> 16) + 1);
+        bool advanced = passes_left == passes_per_entry && entry != GradientTable;
+        current_colour = entry[advanced ? -1 : 0];
+        gradient_index = uint8_t(entry - GradientTable + 1);
+        hold_count = uint8_t(passes_per_entry + 2 - passes_left);
         if (console_key_waiting())
             return;
     }

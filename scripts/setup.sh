@@ -9,8 +9,8 @@
 #   run     build, and dosbox for the window run
 #   shot    build, Node, the emulator package and nasm for the screen
 #           probe that runs beside the program (run.sh --shot)
-#   web     build, Node and the emulator package the page plays in
-#           (run.sh --web)
+#   web     build, Node and the emulator package the page plays in, and
+#           dist's tools for its downloads (run.sh --web)
 #   bench   shot's (nasm also builds the assembly yardsticks; run.sh --bench)
 #   dist    build, zip, mtools and git for the release files (run.sh --dist)
 #   test    everything the tests use: GoogleTest, nasm, chromium, Node,
@@ -43,7 +43,7 @@ for part in "${@:-build}"; do
         build) ;;
         run) want_dosbox=1 ;;
         shot) want_node=1; packages+=(nasm); npm_dirs+=("${emulator_npm[@]}") ;;
-        web) want_node=1; npm_dirs+=("${emulator_npm[@]}") ;;
+        web) want_node=1; packages+=(zip mtools git); npm_dirs+=("${emulator_npm[@]}") ;;
         bench) want_node=1; packages+=(nasm); npm_dirs+=("${emulator_npm[@]}") ;;
         # git: the files carry the commit's time.
         dist) packages+=(zip mtools git) ;;

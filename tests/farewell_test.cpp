@@ -174,6 +174,61 @@ TEST(FarewellProgram, ThePixelsFollowOneSequenceSeededOnceFromTheTimeOfDay)
     EXPECT_FALSE(field(0) == program);
 }
 
+TEST(FarewellProgram, KnownTimesOfDayDrawKnownFields)
+{
+    // Pixels and the generator's state after the field, pinned: a faster
+    // generator that draws another field, or makes a step more or less,
+    // fails here. At noon no draw is rejected; at the other two times one
+    // x draw or one y draw is, and drawn again from the next step.
+    struct Pin {
+        size_t pass;
+        uint16_t x, y, colour;
+    };
+    struct Case {
+        uint32_t ticks;
+        std::vector<Pin> pins;
+        uint32_t state;  // after the 196,605 draws and the redraws
+    } cases[] = {
+        {0x000C0058, {{1, 168, 104, 77}, {2, 282, 35, 133}, {3, 128, 12, 160}, {65535, 234, 159, 20}},
+         0x14B924DE},
+        {0x000C027F,  // x of pass 37,918 drawn again: 196,606 steps
+         {{1, 209, 150, 126}, {37917, 72, 143, 59}, {37918, 314, 146, 198}, {37919, 216, 186, 137},
+          {65535, 4, 75, 105}},
+         0x693F4610},
+        {0x000C07D0,  // y of pass 31,413 drawn again
+         {{1, 198, 72, 149}, {31412, 214, 46, 248}, {31413, 240, 53, 215}, {31414, 82, 173, 149},
+          {65535, 59, 60, 135}},
+         0x87B96693},
+    };
+    struct After {
+        uint32_t state;
+        uint16_t counter;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("ticks " + std::to_string(c.ticks));
+        Machine m;
+        m.ticks = c.ticks;
+        auto r = sim::run(m, [] {
+            set_graphics_mode();
+            random_seed();
+            draw_field();
+            return After{random_state, loop_counter};
+        });
+        ASSERT_TRUE(r.ended) << r.failure;
+        auto draws = r.of(Kind::Draw);
+        ASSERT_EQ(draws.size(), 3 * pixel_count);
+        EXPECT_EQ(r.of(Kind::Store).size(), pixel_count);
+        for (const Pin& pin : c.pins) {
+            const TraceEntry* d = &draws[3 * (pin.pass - 1)];
+            EXPECT_EQ(d[0].b, pin.x) << "pass " << pin.pass;
+            EXPECT_EQ(d[1].b, pin.y) << "pass " << pin.pass;
+            EXPECT_EQ(d[2].b, pin.colour) << "pass " << pin.pass;
+        }
+        EXPECT_EQ(r.value.state, c.state) << "random_state";
+        EXPECT_EQ(r.value.counter, pixel_count) << "loop_counter";
+    }
+}
+
 TEST(FarewellProgram, KeyWaitPollsBackToBackUntilAKeyArrivesAndLeavesItThere)
 {
     Landmarks at = landmarks();

@@ -182,6 +182,82 @@ TEST(FrameLoop, EveryFrameBeginsItsWalkAtEntryOne)
     }
 }
 
+namespace {
+
+// The globals after passes passes from a restart, by the steps as written:
+// the range test, the copy, the advance at a hold count of 6, the count.
+struct Steps {
+    int index, hold, blue;
+};
+
+Steps steps_after(int passes)
+{
+    Steps s{1, 1, -1};
+    for (int k = 0; k < passes; ++k) {
+        if (s.index > 126)
+            s.index = 1;
+        s.blue = entry_blue(s.index);
+        if (s.hold == 6) {
+            ++s.index;
+            s.hold = 1;
+        }
+        ++s.hold;
+    }
+    return s;
+}
+
+}  // namespace
+
+TEST(FrameLoop, TheGlobalsAtTheKeyTestAreThoseTheStepsLeave)
+{
+    // The loop keeps its state in registers; code outside it (the key test)
+    // sees the globals. Retrace on pass n alone, a key waiting from the
+    // start, so the loop ends there: around the first advance, within an
+    // entry, at entry 126 and past it (index 127), and after the wrap.
+    struct Case {
+        uint64_t retrace_pass;
+        bool always_retrace;  // key after that many passes, all in retrace
+        int since_restart;
+    } cases[] = {
+        {1, false, 1},     {2, false, 2},     {5, false, 5},     {6, false, 6},
+        {7, false, 7},     {11, false, 11},   {12, false, 12},   {626, false, 626},
+        {627, false, 627}, {630, false, 630}, {631, false, 631}, {632, false, 632},
+        {637, false, 637}, {1262, false, 1262},
+        {3, true, 1},  // each retrace pass restarts: one pass since
+    };
+    struct Globals {
+        uint8_t index, hold;
+        DacColour colour;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("retrace on pass " + std::to_string(c.retrace_pass) +
+                     (c.always_retrace ? " of all" : " alone"));
+        Machine m;
+        uint64_t n = c.retrace_pass;
+        if (c.always_retrace) {
+            m.vga.retrace = [](uint64_t) { return true; };
+            m.at_read(0x3DA, n, [](Machine& mm) { mm.push_key(0x1C0D); });
+        } else {
+            m.vga.retrace = [n](uint64_t k) { return k == n; };
+            m.push_key(0x1C0D);
+        }
+        // Nothing changes them between the key test and the return.
+        auto r = sim::run(m, [] {
+            build_gradient();
+            run_raster_bars();
+            return Globals{gradient_index, hold_count, current_colour};
+        });
+        ASSERT_TRUE(r.ended) << r.failure;
+        ASSERT_EQ(passes_of(r).size(), n);
+        Steps want = steps_after(c.since_restart);
+        EXPECT_EQ(r.value.index, want.index) << "gradient_index";
+        EXPECT_EQ(r.value.hold, want.hold) << "hold_count";
+        EXPECT_EQ(r.value.colour.blue, want.blue) << "current_colour";
+        EXPECT_EQ(r.value.colour.red, 0);
+        EXPECT_EQ(r.value.colour.green, 0);
+    }
+}
+
 // --- The whole program ------------------------------------------------------
 
 namespace {

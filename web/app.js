@@ -370,8 +370,13 @@
   const fullscreenElement = () => document.fullscreenElement || document.webkitFullscreenElement;
   $('fullscreen').addEventListener('click', async () => {
     try {
-      if (fullscreenElement()) await (document.exitFullscreen || document.webkitExitFullscreen).call(document);
-      else await (player.requestFullscreen || player.webkitRequestFullscreen).call(player, { navigationUI: 'hide' });
+      if (fullscreenElement()) {
+        await (document.exitFullscreen || document.webkitExitFullscreen).call(document);
+      } else {
+        await (player.requestFullscreen || player.webkitRequestFullscreen).call(player, { navigationUI: 'hide' });
+        // Esc then goes to the program; holding it leaves fullscreen.
+        await navigator.keyboard?.lock?.(['Escape']).catch(() => {});
+      }
     } catch (e) {
       console.warn('fullscreen:', e);
     }
@@ -379,6 +384,10 @@
   });
 
   const usable = () => ci && !page.paused && page.state === 'running';
+
+  document.addEventListener('fullscreenchange', () => {
+    if (!fullscreenElement()) navigator.keyboard?.unlock?.();
+  });
 
   // ---- keys on screen: shown at once on touch and narrow screens
 

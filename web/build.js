@@ -13,12 +13,15 @@
 //   emulators/LICENSE.txt             their licence, GPL-2.0
 //   dos/*.COM                         the programs, from $DOS_BIN or the
 //                                     repository's build/
+//   download/                         the release files of scripts/dist.sh,
+//                                     made from those programs
 //
 // Usage: node web/build.js [OUTDIR]    (default: build/web in the repository)
 // Everything the page loads is in that folder: it fetches nothing else.
 
 const fs = require('fs');
 const path = require('path');
+const { execFileSync } = require('child_process');
 
 const HERE = __dirname;
 const REPO = path.resolve(HERE, '..');
@@ -101,9 +104,23 @@ function build(outDir, { dosBin = process.env.DOS_BIN || path.join(REPO, 'build'
     copy(path.join(bin, p), path.join(tmp, 'dos', p));
     files.push(`dos/${p}`);
   }
-  // The page shows the emulator version it was built with.
+  // The release files for download, from the programs the page plays.
+  try {
+    execFileSync(path.join(REPO, 'scripts', 'dist.sh'), ['--bin', bin, '--out', path.join(tmp, 'download')],
+      { stdio: ['ignore', 'ignore', 'pipe'] });
+  } catch (e) {
+    throw new BuildError(`the release files for download: ${String(e.stderr || e.message).trim()}`);
+  }
+  files.push(...fs.readdirSync(path.join(tmp, 'download')).map((f) => `download/${f}`));
+  // The page shows the pack's version and the emulator version it was
+  // built with, and links each program and its bundle.
+  const links = (href) => emulator.programs().map((p) => `<a href="${href(p.dos)}" download>${href(p.dos).split('/')[1]}</a>`).join(', ');
   const html = path.join(tmp, 'index.html');
-  fs.writeFileSync(html, fs.readFileSync(html, 'utf8').replaceAll('@EMULATORS_VERSION@', emu.version));
+  fs.writeFileSync(html, fs.readFileSync(html, 'utf8')
+    .replaceAll('@EMULATORS_VERSION@', emu.version)
+    .replaceAll('@DOSPACK_VERSION@', fs.readFileSync(path.join(REPO, 'VERSION'), 'utf8').trim())
+    .replaceAll('@PROGRAM_LINKS@', links((dos) => `dos/${dos}`))
+    .replaceAll('@BUNDLE_LINKS@', links((dos) => `download/${dos.replace(/\.COM$/, '.jsdos')}`)));
 
   fs.rmSync(out, { recursive: true, force: true });
   fs.mkdirSync(path.dirname(out), { recursive: true });

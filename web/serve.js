@@ -22,6 +22,8 @@ const TYPES = {
   '.wasm': 'application/wasm',
   '.txt': 'text/plain; charset=utf-8',
   '.com': 'application/octet-stream',
+  '.zip': 'application/zip',
+  '.jsdos': 'application/zip',
 };
 
 // The emulator's loader evaluates code and starts its worker from a blob:

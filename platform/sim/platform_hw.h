@@ -13,7 +13,17 @@ void hw_trace_draw(uint16_t range, uint16_t result);
 
 inline uint8_t port_read(uint16_t port) { return sim::hw_port_read(port); }
 inline void port_write(uint16_t port, uint8_t value) { sim::hw_port_write(port, value); }
+inline void port_write_bytes(uint16_t port, const uint8_t*& bytes, uint32_t& count)
+{
+    for (; count & 0xFFFF; --count)
+        sim::hw_port_write(port, *bytes++);
+}
 inline void frame_buffer_store(uint16_t offset, uint8_t value)
+{
+    sim::hw_frame_buffer_store(offset, value);
+}
+inline void frame_buffer_select() {}
+inline void frame_buffer_put(uint16_t offset, uint8_t value)
 {
     sim::hw_frame_buffer_store(offset, value);
 }
@@ -28,6 +38,15 @@ inline void multiply_wide(uint32_t a, uint32_t b, uint32_t& low, uint32_t& high)
     uint64_t product = uint64_t(a) * b;
     low = uint32_t(product);
     high = uint32_t(product >> 32);
+}
+
+inline uint32_t top_bits(uint32_t x, uint8_t k) { return x >> (32 - k); }
+
+inline uint8_t and_bits(uint8_t value, uint8_t mask, bool& zero)
+{
+    value &= mask;
+    zero = !value;
+    return value;
 }
 
 inline uint8_t text_length(const char* text, uint8_t limit)

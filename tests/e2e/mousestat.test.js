@@ -78,3 +78,40 @@ c.coreTest('with Esc already down at the start it ends after its first pass', as
     exitCode: 0, cursor: [1, 6], key: 0x011B, screen: c.mouseScreen({ x: 40, y: 12, label: 'NONE' }),
   }, 'mousestat started with Esc down');
 });
+
+// What software before may have left in INT 33h (fixtures/LEFTOVER.ASM):
+// a handler that only returns is no driver, wherever it stands; a driver
+// that changes every register it does not answer in still gives its answer.
+c.coreTest('INT 33h at a bare IRET, RETF or RETF 2 is no driver; a driver that changes BP and more still answers', async (t, core) => {
+  const leftovers = [
+    { arg: 'I', what: 'a bare IRET', driver: false },
+    { arg: 'R', what: 'a bare RETF', driver: false },
+    { arg: 'N', what: 'a bare RETF 2', driver: false },
+    // AX = FFFFh, BX = 1, CX = 320, DX = 96 to every call
+    { arg: 'D', what: 'a driver that changes BP, SI, DI, DS, ES and the upper halves', driver: true, x: 40, y: 12, label: 'LEFT' },
+  ];
+  const r = await h.runSequence({
+    core,
+    files: [h.assemble('fixtures/LEFTOVER.ASM')],
+    setup: [`LEFTOVER ${leftovers[0].arg}`],
+    runs: leftovers.map((l, i) => ({
+      com: 'MOUSESTA.COM',
+      during: async (s) => {
+        await waitRows(s, [[1, c.MOUSE_ROW1[l.driver]], [3, `X = ${l.x || 0}`], [4, `Y = ${l.y || 0}`],
+          [5, `BUTTONS = ${l.label || 'NONE'}`]], `INT 33h at ${l.what}`);
+        await s.key(h.KEY.ESC);
+      },
+      after: ['PROBE U E A 07', ...(leftovers[i + 1] ? [`LEFTOVER ${leftovers[i + 1].arg}`] : [])],
+    })),
+    timeout: 90000,
+  });
+  r.runs.forEach((run, i) => {
+    const l = leftovers[i];
+    const what = `mousestat with INT 33h at ${l.what}`;
+    c.expectState(run.state, {
+      exitCode: 0, cursor: [1, 6], key: 0x011B,
+      screen: c.mouseScreen({ driver: l.driver, x: l.x || 0, y: l.y || 0, label: l.label || 'NONE' }),
+    }, what);
+    c.expectVectorsKept(run.before, run.state, what);
+  });
+});

@@ -20,7 +20,7 @@ const h = require('./harness');
     throw new Error('the npm package emulators is missing: run scripts/setup.sh test (npm ci in emulator/)');
   }
   h.assemble(h.PROBE_SOURCE);
-  h.assemble('fixtures/FIXTURE.ASM');
+  for (const fixture of ['FIXTURE', 'LOADER', 'LEFTOVER']) h.assemble(`fixtures/${fixture}.ASM`);
   const cores = process.env.E2E_CORE ? process.env.E2E_CORE.split(',') : h.CORES;
   for (const core of cores) {
     const font = await h.loadFont(core);

@@ -43,3 +43,19 @@ for (const [name, prog] of Object.entries(c.PROGRAMS)) {
     assert.equal(c.hex2(r.runs.at(-1).before.videoMode), '13h', 'the last run did not start in mode 13h');
   });
 }
+
+// A program before left display page 1 shown (fixtures/LEFTOVER.ASM P):
+// the console shows page 0 at start-up, so that the clear, the text and the
+// cursor all go to the page on the screen. The drive waits for the screen
+// in the frames, which show the page shown; the probe reads that page.
+for (const name of ['raster', 'mousestat']) {
+  const prog = c.PROGRAMS[name];
+  c.coreTest(`${name}: started with display page 1 shown, it shows its screen on page 0`, async (t, core) => {
+    const r = await h.runProgram({
+      core, com: prog.com, files: [h.assemble('fixtures/LEFTOVER.ASM')], setup: ['LEFTOVER P'], during: prog.drive,
+    });
+    assert.equal(r.before.page, 1, 'the set-up did not leave page 1 shown');
+    assert.equal(r.state.page, 0, `${name} left page ${r.state.page} shown`);
+    c.expectState(r.state, prog.want, `${name} started with page 1 shown`);
+  });
+}

@@ -20,6 +20,7 @@ const {
 // font of the DOSBox-X core the page runs by default.
 const { loadFont, decodeText, pixel, programs } = require('../../emulator');
 const { FAREWELL_TEXT } = require('../texts');
+const { readZip } = require('../dist/zip');
 
 let server;
 let browser;
@@ -149,6 +150,28 @@ test('the emulator is credited with its licence and source', async (t) => {
   await page.locator('footer a', { hasText: 'GNU General Public License' }).click();
   await page.waitForURL(/LICENSE\.txt$/);
   assert.match(await page.textContent('body'), /GNU GENERAL PUBLIC LICENSE\s+Version 2, June 1991/);
+});
+
+test('the page offers the release archive, the floppy image, each program and its bundle, and names the version', async (t) => {
+  const page = await open(t);
+  const version = fs.readFileSync(path.join(REPO, 'VERSION'), 'utf8').trim();
+  assert.match(await page.locator('footer').textContent(), new RegExp(`dospack ${version.replaceAll('.', '\\.')}`));
+  const links = await page.locator('.downloads a[download]').evaluateAll((as) => as.map((a) => a.getAttribute('href')));
+  assert.deepEqual(links.sort(), [`download/dospack-${version}.zip`, 'download/dospack.img',
+    ...programs().flatMap((p) => [`dos/${p.dos}`, `download/${p.dos.replace(/\.COM$/, '.jsdos')}`])].sort());
+  const bytes = async (href) => {
+    const r = await page.request.get(new URL(href, server.url).href);
+    assert.equal(r.status(), 200, href);
+    return r.body();
+  };
+  // The programs the page plays, on their own and in the archive.
+  const zipped = readZip(await bytes(`download/dospack-${version}.zip`));
+  for (const { dos } of programs()) {
+    const built = fs.readFileSync(path.join(process.env.DOS_BIN || path.join(REPO, 'build'), dos));
+    assert.ok((await bytes(`dos/${dos}`)).equals(built), `dos/${dos} is not the built program`);
+    assert.ok(zipped.find((e) => e.name === dos)?.data.equals(built), `the archive's ${dos} is not the built program`);
+  }
+  assert.equal((await bytes('download/dospack.img')).length, 1474560);
 });
 
 // Each program ends on its key, pressed on the focused canvas; Esc too must

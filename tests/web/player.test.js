@@ -56,8 +56,18 @@ async function open(t, device, suffix = '') {
 const screenRows = (pic) => decodeText(pic, font).rows.map((r) => r.trimEnd());
 
 // The buttons mousestat shows on its row 5 (a cell after the text may hold
-// the text cursor).
-const buttonsShown = (pic) => /^BUTTONS = (LEFT AND RIGHT|LEFT|RIGHT|NONE)/.exec(screenRows(pic)[4] || '')?.[1];
+// the text cursor). Only that row is read off the canvas, so that a
+// short click is seen.
+async function buttonsShown(page) {
+  const rgb = await page.evaluate(() => {
+    const { data } = document.getElementById('screen').getContext('2d').getImageData(0, 4 * 16, 720, 16);
+    let bin = '';
+    for (let i = 0; i < data.length; i += 4) bin += String.fromCharCode(data[i], data[i + 1], data[i + 2]);
+    return btoa(bin);
+  });
+  const row = decodeText({ width: 720, height: 16, rgb: Buffer.from(rgb, 'base64') }, font, { rows: 1 }).rows[0];
+  return /^BUTTONS = (LEFT AND RIGHT|LEFT|RIGHT|NONE)/.exec(row)?.[1];
+}
 
 function waitText(page, row, text, timeoutMs = 20000) {
   return waitFor(async () => {
@@ -121,9 +131,10 @@ for (const device of ['desk', 'phone']) {
     });
   }
 
-  test(`${device}: the screen and its keys fit the viewport, upright and on the side`, async (t) => {
+  test(`${device}: the screen and the keys under it fit the viewport, upright and on the side`, async (t) => {
     const page = await open(t, device);
     await waitRunning(page, 'raster');
+    if (device === 'desk') await page.getByRole('button', { name: 'Keys' }).click();
     const sizes = device === 'phone'
       ? [{ width: 390, height: 844 }, { width: 844, height: 390 }]
       : [{ width: 1280, height: 800 }, { width: 1024, height: 600 }];
@@ -136,14 +147,14 @@ for (const device of ['desk', 'phone']) {
       assert.ok(screen.x + screen.width <= size.width + 0.5 && screen.y + screen.height <= size.height + 0.5, where);
       assert.ok(Math.abs(screen.width / screen.height - 4 / 3) < 0.01, `${where}: not 4:3`);
       // As large as the viewport allows in one direction or the other.
-      assert.ok(screen.width >= 0.6 * size.width || screen.height >= 0.7 * size.height, `${where}: too small`);
-      if (device === 'phone') {
-        if (size.width < size.height) assert.ok(screen.width >= size.width - 1, `${where}: not the full width`);
-        for (const name of ['Esc', 'Enter', 'Space', 'Ctrl-Break']) {
-          const key = await page.getByRole('button', { name, exact: true }).boundingBox();
-          assert.ok(key && key.y >= 0 && key.y + key.height <= size.height && key.x + key.width <= size.width,
-            `${where}: key ${name} at ${JSON.stringify(key)}`);
-        }
+      assert.ok(screen.width >= 0.6 * size.width || screen.height >= 0.6 * size.height, `${where}: too small`);
+      if (device === 'phone' && size.width < size.height) {
+        assert.ok(screen.width >= size.width - 1, `${where}: not the full width`);
+      }
+      for (const name of ['Esc', 'Enter', 'Space', 'Ctrl-Break']) {
+        const key = await page.getByRole('button', { name, exact: true }).boundingBox();
+        assert.ok(key && key.y >= 0 && key.y + key.height <= size.height && key.x + key.width <= size.width,
+          `${where}: key ${name} at ${JSON.stringify(key)}`);
       }
     }
   });
@@ -176,19 +187,19 @@ test('phone: a finger dragged over the screen moves the mouse to the cell under 
     await waitText(page, 2, `X = ${col}`);
     await waitText(page, 3, `Y = ${row}`);
     // A drag holds no button down.
-    assert.equal(buttonsShown(await canvasPicture(page)), 'NONE');
+    assert.equal(await buttonsShown(page), 'NONE');
   }
   await touch('touchEnd');
 
   // A tap goes to its cell and clicks there; mousestat shows the button
   // while it is held (the page holds it long enough for its poll).
   const tapAt = await cellPoint(page, 40, 12);
-  const sawLeft = waitFor(async () => buttonsShown(await canvasPicture(page)) === 'LEFT',
-    { intervalMs: 20, timeoutMs: 5000, what: 'the left button during the tap' });
+  const sawLeft = waitFor(async () => (await buttonsShown(page)) === 'LEFT',
+    { intervalMs: 10, timeoutMs: 5000, what: 'the left button during the tap' });
   await page.touchscreen.tap(tapAt.x, tapAt.y);
   await sawLeft;
   await waitText(page, 2, 'X = 40');
-  await waitFor(async () => buttonsShown(await canvasPicture(page)) === 'NONE', { what: 'the release' });
+  await waitFor(async () => (await buttonsShown(page)) === 'NONE', { what: 'the release' });
 });
 
 test('desk: paused, the screen stands still; resumed, it moves again', async (t) => {
@@ -283,8 +294,9 @@ test('desk: Speed restarts the program; the link keeps program and speed; faster
   assert.ok(s.startedAt > before, 'the program was restarted');
   await sleep(1000);
   const fast = bands(await canvasPicture(page));
-  // Not ten times as many: DOSBox-X gives each port access a fixed time
-  // of its own, whatever the speed, and raster's pass is mostly port access.
+  // Not ten times as many: both cores give each port access a fixed time
+  // of its own, whatever the speed, and raster's pass is mostly port access
+  // (1, 2, 4 and 5 bands at 1000, 3000, 10000 and 30000 cycles).
   t.diagnostic(`bands at 3000 cycles: ${slow}, at 30000: ${fast}`);
   assert.ok(slow >= 1 && fast >= 2 * slow, `bands at 3000 cycles: ${slow}, at 30000: ${fast}`);
 
