@@ -6,12 +6,13 @@
 
 #include <stdint.h>
 
-// Video mode as INT 10h AH=0Fh reports it (bit 7, the no-clear flag, masked).
-uint8_t bios_video_mode();
+// What INT 10h AH=0Fh reports: the video mode in the low byte (bit 7, the
+// no-clear flag, masked), the display page shown in the high byte.
+uint16_t bios_video_state();
+inline uint8_t video_mode_of(uint16_t state) { return uint8_t(state); }
+inline uint8_t display_page_of(uint16_t state) { return uint8_t(state >> 8); }
 void bios_set_video_mode(uint8_t mode);
-// The display page shown (BIOS data area 40:62); INT 10h AH=05h shows
-// another.
-uint8_t bios_display_page();
+// Shows another display page (INT 10h AH=05h).
 void bios_set_display_page(uint8_t page);
 // Columns and rows of the current mode (BIOS data area 40:4A and 40:84 + 1).
 uint8_t bios_columns();

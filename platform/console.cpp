@@ -47,10 +47,11 @@ void console_startup()
 {
     // A text mode stays, but the text goes into page 0: a program before
     // may have left another page shown.
-    uint8_t mode = bios_video_mode();
+    uint16_t video = bios_video_state();
+    uint8_t mode = video_mode_of(video);
     if (mode > 3 && mode != 7)
         bios_set_video_mode(0x03);
-    else if (bios_display_page() != 0)
+    else if (display_page_of(video) != 0)
         bios_set_display_page(0);
     window_columns = bios_columns();
     window_rows = bios_rows();

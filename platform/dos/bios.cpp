@@ -32,22 +32,20 @@ void break_stub();
 volatile uint8_t bios_break_flag;
 }
 
-uint8_t bios_video_mode()
+uint16_t bios_video_state()
 {
-    uint16_t ax;
-    asm volatile("callw bios_int" : "=a"(ax) : "a"(call(0x10, 0x0F00)));
-    return uint8_t(ax) & 0x7F;
+    uint16_t ax, bx;
+    asm volatile("callw bios_int_answers"
+                 : "=a"(ax), "=b"(bx)
+                 : "a"(call(0x10, 0x0F00))
+                 : "cx", "dx");
+    return uint16_t((bx & 0xFF00) | (ax & 0x7F));
 }
 
 void bios_set_video_mode(uint8_t mode)
 {
     uint16_t ax;
     asm volatile("callw bios_int" : "=a"(ax) : "a"(call(0x10, mode)) : "memory");
-}
-
-uint8_t bios_display_page()
-{
-    return far_read8(bios_data, 0x62);
 }
 
 void bios_set_display_page(uint8_t page)

@@ -27,7 +27,11 @@ sim::Machine& query()
 
 }  // namespace
 
-uint8_t bios_video_mode() { return query().video.mode; }
+uint16_t bios_video_state()
+{
+    sim::VideoState& v = query().video;
+    return uint16_t(v.page << 8 | v.mode);
+}
 uint8_t bios_columns() { return query().video.columns; }
 uint8_t bios_rows() { return query().video.rows; }
 uint32_t bios_ticks() { return query().ticks; }
@@ -62,8 +66,6 @@ void bios_set_video_mode(uint8_t mode)
     m.step(Kind::SetMode, mode);
     m.set_mode(mode);
 }
-
-uint8_t bios_display_page() { return query().video.page; }
 
 void bios_set_display_page(uint8_t page)
 {
