@@ -189,14 +189,14 @@ run_web() {
 }
 
 run_bench() {
+    local out=build/bench
+    ((update)) && out=bench
     scripts/setup.sh bench
     use_project_node
-    echo "$me: running the benchmarks (some minutes)" >&2
-    if ((update)); then
-        exec bench/bench.sh     # builds what it measures
-    fi
-    mkdir -p build/bench
-    exec bench/bench.sh --out build/bench
+    echo "$me: running the benchmarks" >&2
+    mkdir -p "$out"
+    bench/bench.sh --out "$out"    # builds what it measures
+    echo "$me: results in $out/RESULTS.md and $out/raster-lines.png" >&2
 }
 
 run_dist() {

@@ -245,7 +245,29 @@ function table(results) {
   lines.push('|---|---|---:|---|---:|');
   for (const [name, o, os, r, rs] of sizes) lines.push(`| ${name} | ${o} | ${fmt(os)} | ${r} | ${fmt(rs)} |`);
   lines.push('');
+  lines.push(goalsTable(results));
+  lines.push('');
   lines.push(wholeTable(results));
+  return lines.join('\n');
+}
+
+// The hot loops' goals against the yardsticks: raster at least RASTER_GOAL
+// times the reference's DAC writes a frame, farewell at most FAREWELL_GOAL
+// times its time.
+const RASTER_GOAL = 1.1;
+const FAREWELL_GOAL = 0.9;
+
+function goalsTable(results) {
+  const verdict = (met, ratio, goal) => (met ? 'met' : `${fmt(Math.abs(ratio / goal - 1) * 100, 1)} % off`);
+  const lines = [];
+  lines.push(`| emulator | cycles | raster ours/ref | goal >= ${fmt(RASTER_GOAL, 2)} | farewell ours/ref | goal <= ${fmt(FAREWELL_GOAL, 2)} |`);
+  lines.push('|---|---:|---:|---|---:|---|');
+  for (const r of results) {
+    const raster = r.raster[0].dacWritesPerFrame / r.raster[1].dacWritesPerFrame;
+    const farewell = r.farewell[0] / r.farewell[1];
+    lines.push(`| ${CORE_NAMES[r.core]} | ${r.cycles} | ${fmt(raster, 3)} | ${verdict(raster >= RASTER_GOAL, raster, RASTER_GOAL)} `
+      + `| ${fmt(farewell, 3)} | ${verdict(farewell <= FAREWELL_GOAL, farewell, FAREWELL_GOAL)} |`);
+  }
   return lines.join('\n');
 }
 
@@ -300,6 +322,18 @@ ${text}
   per frame. The reference stores the three rows straight into text memory;
   ours goes through the console (BIOS cursor, line ends, break check).
   Higher is better.
+- Goals: raster at least ${fmt(RASTER_GOAL, 2)} times the reference's DAC writes a frame,
+  farewell at most ${fmt(FAREWELL_GOAL, 2)} times its time. What stands in raster's way at
+  higher cycles: every pass makes its five port accesses (four OUTs, one
+  IN), and the emulators charge each a delay in emulated time beside its
+  instruction (DOSBox: an OUT CycleMax/1365 cycles, an IN CycleMax/1024),
+  which no code can shorten. At 3000 that is about 10 of the reference's
+  30 cycles a pass, at 10000 about 37 of 56 and at 30000 about 112 of 131,
+  so ${fmt(RASTER_GOAL, 2)} times would leave a pass about 14 and 7 cycles of instructions
+  there, against the reference's 19.4 and the 13.2 and one REP OUTSB of
+  ours (which DOSBox-X counts dearer than DOSBox). Farewell makes no port
+  access in its loop: its ratio is that of the instructions a pixel, 42
+  against 48, at every setting.
 - The DOSBox core keeps 32 blue levels (RGB565): there each level read
   stands for two entries, and the fit takes the middle of the two.
 - The references are in \`bench/*.asm\` (nasm); \`bench/benchrun.asm\` is the

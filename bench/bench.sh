@@ -12,6 +12,9 @@
 # "emulators" in emulator/). Builds the programs into build/ when needed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+me=bench.sh
+. scripts/lib.sh
+use_project_node    # the Node scripts/setup.sh may have put in .node/
 
 for tool in cmake nasm node; do
     command -v "$tool" >/dev/null || { echo "bench: $tool is missing: run scripts/setup.sh test" >&2; exit 1; }

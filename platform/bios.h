@@ -19,12 +19,14 @@
 
 // --- Video BIOS (INT 10h) and its data area ---------------------------------
 
-// Video mode as AH=0Fh reports it (bit 7, the no-clear flag, masked).
-uint8_t video_mode();
+// What AH=0Fh reports: the video mode in the low byte (bit 7, the
+// no-clear flag, masked), the display page shown in the high byte.
+uint16_t video_state();
+inline uint8_t video_mode_of(uint16_t state) { return uint8_t(state); }
+inline uint8_t display_page_of(uint16_t state) { return uint8_t(state >> 8); }
 // AH=00h; also a program's operation (platform.h).
 void video_set_mode(uint8_t mode);
-// The page shown (40:62); AH=05h shows another.
-uint8_t video_page_shown();
+// Shows another display page (AH=05h).
 void video_show_page(uint8_t page);
 // Columns and rows of the current mode (40:4A, and 40:84 + 1 or 25).
 uint8_t video_columns();

@@ -65,10 +65,11 @@ void new_line()
 // text mode shows another page (the text goes into page 0).
 void console_startup()
 {
-    uint8_t mode = video_mode();
+    uint16_t video = video_state();
+    uint8_t mode = video_mode_of(video);
     if (mode > 3 && mode != 7)
         video_set_mode(0x03);
-    else if (video_page_shown() != 0)
+    else if (display_page_of(video) != 0)
         video_show_page(0);
     window = cursor_at(video_columns(), video_rows());
     attribute_cell = uint16_t((video_attribute_at_cursor() & 0x7F) << 8);

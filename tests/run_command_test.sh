@@ -90,8 +90,8 @@ check "--shot: the emulator's setup, no display needed" 0 '' 'starting the emula
     DISPLAY= -- mousestat --shot out/m.PNG --after 1.5
 check "--web: the page's setup, all programs, the port" 0 '' '.' \
     '^setup\.sh web\ncmake [^\n]*--target raster_dos mousestat_dos farewell_dos\nnode web/serve\.js --port 9000$' -- --web --port 9000
-check "--bench leaves its results in build/" 0 '' '.' '^setup\.sh bench\nbench\.sh --out build/bench$' -- --bench
-check "--bench --update writes the committed results" 0 '' '.' '^setup\.sh bench\nbench\.sh $' -- --bench --update
+check "--bench leaves its results in build/" 0 '' 'results in build/bench/RESULTS\.md' '^setup\.sh bench\nbench\.sh --out build/bench$' -- --bench
+check "--bench --update writes the committed results" 0 '' 'results in bench/RESULTS\.md' '^setup\.sh bench\nbench\.sh --out bench$' -- --bench --update
 check "--dist: its own setup, all programs" 0 '' '.' \
     '^setup\.sh dist\ncmake [^\n]*--target raster_dos mousestat_dos farewell_dos\ndist\.sh $' -- --dist
 

@@ -2,8 +2,8 @@
 // mouse driver goes through its routine in startup.S (video_bios,
 // keyboard_bios, mouse_driver), which keeps every register but the answer
 // whatever the handler does; the asm statements here name only the answer
-// registers as changed. The BIOS data area is read directly
-// where it holds the answer (memory.h).
+// registers (AX and BX, and CX DX from the mouse driver) as changed. The
+// BIOS data area is read directly where it holds the answer (memory.h).
 //
 // The asm loads the function numbers as 8-bit immediates: the compiled code
 // would load each as a 32-bit value, two to four bytes more.
@@ -27,26 +27,21 @@ void break_stub();
 volatile uint8_t break_mark;
 }
 
-uint8_t video_mode()
+uint16_t video_state()
 {
-    uint8_t mode;
-    asm volatile(VIDEO_BIOS(0x0F) : "=a"(mode) : : "cc", "memory");
-    return mode & 0x7F;
+    uint16_t ax, bx;
+    asm volatile(VIDEO_BIOS(0x0F) : "=a"(ax), "=b"(bx) : : "cc", "memory");
+    return uint16_t((bx & 0xFF00) | (ax & 0x7F));
 }
 
 void video_set_mode(uint8_t mode)
 {
-    asm volatile(VIDEO_BIOS(0x00) : "+a"(mode) : : "cc", "memory");
-}
-
-uint8_t video_page_shown()
-{
-    return low_read8<bios_data::page_shown>();
+    asm volatile(VIDEO_BIOS(0x00) : "+a"(mode) : : "ebx", "cc", "memory");
 }
 
 void video_show_page(uint8_t page)
 {
-    asm volatile(VIDEO_BIOS(0x05) : "+a"(page) : : "cc", "memory");
+    asm volatile(VIDEO_BIOS(0x05) : "+a"(page) : : "ebx", "cc", "memory");
 }
 
 uint8_t video_columns()
@@ -76,13 +71,15 @@ uint16_t video_cursor()
 [[gnu::noinline]] void video_set_cursor(uint16_t at)
 {
     uint16_t ax;
-    asm volatile(VIDEO_BIOS(0x02) : "=a"(ax), "+d"(at) : "b"(0) : "cc", "memory");
+    uint16_t page = 0;
+    asm volatile(VIDEO_BIOS(0x02) : "=a"(ax), "+b"(page), "+d"(at) : : "cc", "memory");
 }
 
 uint8_t video_attribute_at_cursor()
 {
     uint8_t attribute;
-    asm volatile(VIDEO_BIOS(0x08) "\n\tmovb %%ah, %%al" : "=a"(attribute) : "b"(0) : "cc", "memory");
+    uint16_t page = 0;
+    asm volatile(VIDEO_BIOS(0x08) "\n\tmovb %%ah, %%al" : "=a"(attribute), "+b"(page) : : "cc", "memory");
     return attribute;
 }
 
@@ -136,14 +133,14 @@ bool keyboard_key_waiting()
 {
     bool empty;
     uint16_t ax;
-    asm volatile(KEYBOARD_BIOS(0x01) : "=a"(ax), "=@ccz"(empty) : : "memory");
+    asm volatile(KEYBOARD_BIOS(0x01) : "=a"(ax), "=@ccz"(empty) : : "ebx", "memory");
     return !empty;
 }
 
 void keyboard_key_take()
 {
     uint16_t ax;
-    asm volatile(KEYBOARD_BIOS(0x00) : "=a"(ax) : : "cc", "memory");
+    asm volatile(KEYBOARD_BIOS(0x00) : "=a"(ax) : : "ebx", "cc", "memory");
 }
 
 uint32_t bios_ticks()

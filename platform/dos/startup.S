@@ -65,8 +65,8 @@ _start:
 
 # Every call the compiled code makes into the BIOS or a driver (but the
 # process end) comes through one of these, with AX BX CX DX as the function
-# takes them. Back come AX and FLAGS as the handler left them, for the mouse
-# driver also BX CX DX; everything else is as it was, whatever the handler
+# takes them. Back come AX, BX (AH=0Fh answers the page in BH) and FLAGS as
+# the handler left them, from the mouse driver also CX DX; everything else is as it was, whatever the handler
 # changes: the other general registers whole (the compiled code keeps
 # pointers in EBP and the upper halves are its too), DS, ES and FS, and ESP
 # with its upper half clear. The answers go into the PUSHAD frame, which POPAD
@@ -80,15 +80,16 @@ keyboard_bios:
         pushw   %fs
         pushal
         int     $0x16
-        jmp     bios_answer_ax
+        jmp     bios_answer_bx_ax
 video_bios:
         pushw   %ds
         pushw   %es
         pushw   %fs
         pushal
         int     $0x10
-bios_answer_ax:
+bios_answer_bx_ax:
         movw    %sp, %bp
+        movw    %bx, 16(%bp)
         movw    %ax, 28(%bp)
         popal
         popw    %fs
@@ -106,10 +107,9 @@ mouse_driver:
         pushal
         int     $0x33
         movw    %sp, %bp
-        movw    %bx, 16(%bp)
         movw    %dx, 20(%bp)
         movw    %cx, 24(%bp)
-        jmp     bios_answer_ax
+        jmp     bios_answer_bx_ax
 
         .section .text.break_stub, "ax", @progbits
 # INT 1Bh, raised by the keyboard BIOS on Ctrl-Break: only mark it. DS is

@@ -28,7 +28,11 @@ sim::Machine& query()
 
 }  // namespace
 
-uint8_t video_mode() { return query().video.mode; }
+uint16_t video_state()
+{
+    sim::VideoState& v = query().video;
+    return uint16_t(v.page << 8 | v.mode);
+}
 uint8_t video_columns() { return query().video.columns; }
 uint8_t video_rows() { return query().video.rows; }
 uint32_t bios_ticks() { return query().ticks; }
@@ -63,8 +67,6 @@ void video_set_mode(uint8_t mode)
     m.step(Kind::SetMode, mode);
     m.set_mode(mode);
 }
-
-uint8_t video_page_shown() { return query().video.page; }
 
 void video_show_page(uint8_t page)
 {

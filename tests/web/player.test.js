@@ -296,9 +296,10 @@ test('desk: Speed restarts the program; the link keeps program and speed; faster
   const fast = bands(await canvasPicture(page));
   // Not ten times as many: both cores give each port access a fixed time
   // of its own, whatever the speed, and raster's pass is mostly port access
-  // (1, 2, 4 and 5 bands at 1000, 3000, 10000 and 30000 cycles).
+  // (DOSBox-X shows 1, 2, 4 and 5 bands at 1000, 3000, 10000 and 30000
+  // cycles; a band cut by the screen's edge may count or not).
   t.diagnostic(`bands at 3000 cycles: ${slow}, at 30000: ${fast}`);
-  assert.ok(slow >= 1 && fast >= 2 * slow, `bands at 3000 cycles: ${slow}, at 30000: ${fast}`);
+  assert.ok(slow >= 1 && fast >= slow + 2, `bands at 3000 cycles: ${slow}, at 30000: ${fast}`);
 
   await page.locator('#program').selectOption('mousestat');
   await waitRunning(page, 'mousestat');
