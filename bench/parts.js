@@ -65,11 +65,17 @@ function programParts(elf) {
       parts[part] += bytes;
     }
   }
+  // The image runs from 100h to the end of its last loaded section; what is
+  // not code or data (the texts, and the padding between sections) counts
+  // as strings, so that the parts add up to the .COM.
+  let end = 0x100;
   for (const [name, s] of Object.entries(sections(elf))) {
-    if (/^\.rodata/.test(name)) parts.strings += s.size;
-    else if (/^\.data/.test(name)) parts.program += s.size;
+    if (!/^\.(text|rodata|data)/.test(name) || !s.size) continue;
+    end = Math.max(end, s.vma + s.size);
+    if (/^\.data/.test(name)) parts.program += s.size;
   }
-  parts.total = parts.startup + parts.console + parts.bios + parts.program + parts.strings;
+  parts.total = end - 0x100;
+  parts.strings = parts.total - parts.startup - parts.console - parts.bios - parts.program;
   return parts;
 }
 
