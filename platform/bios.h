@@ -28,9 +28,10 @@ inline uint8_t display_page_of(uint16_t state) { return uint8_t(state >> 8); }
 void video_set_mode(uint8_t mode);
 // Shows another display page (AH=05h).
 void video_show_page(uint8_t page);
-// Columns and rows of the current mode (40:4A, and 40:84 + 1 or 25).
-uint8_t video_columns();
-uint8_t video_rows();
+// Columns and rows of the current mode (40:4A, and 40:84 + 1 or 25) as a
+// cursor position past the bottom right corner: columns in the low byte,
+// rows in the high byte.
+uint16_t video_size();
 
 // Cursor of display page 0 as the BIOS keeps it (40:50, and INT 10h takes
 // it in DX): row in the high byte, column in the low byte, both from 0.
@@ -40,8 +41,9 @@ inline uint8_t cursor_row(uint16_t at) { return uint8_t(at >> 8); }
 uint16_t video_cursor();
 void video_set_cursor(uint16_t at);
 
-// Attribute of the cell under the cursor of page 0 (AH=08h).
-uint8_t video_attribute_at_cursor();
+// The cell under the cursor of page 0 (AH=08h): the character in the low
+// byte, its attribute in the high byte.
+uint16_t video_cell_at_cursor();
 // Stores the characters of text up to its end or to room cells, whichever
 // comes first, as cells of page 0 from the position at on, all in one
 // attribute, within one row, straight into text memory; at moves past them
@@ -52,8 +54,9 @@ uint8_t video_attribute_at_cursor();
 const char* video_put_text(uint16_t& at, const char* text, uint16_t room_attribute);
 // Scrolls the rectangle from the top left cell to last_cell (a cursor
 // position) of page 0 up by lines, blanking the rows that come in in the
-// attribute; 0 lines blanks it all (AH=06h).
-void video_scroll_up(uint8_t lines, uint16_t last_cell, uint8_t attribute);
+// attribute of blank's high byte (as a cell holds it); 0 lines blanks it
+// all (AH=06h).
+void video_scroll_up(uint8_t lines, uint16_t last_cell, uint16_t blank);
 
 // --- Keyboard BIOS (INT 16h) and the time of day ----------------------------
 
@@ -73,12 +76,12 @@ void break_clear();
 // Puts the vector back, last thing before the process ends.
 void break_unhook();
 
-// --- Interrupt vector table and memory ---------------------------------------
+// --- Interrupt vector table ---------------------------------------------------
 
-// An interrupt vector as segment:offset (segment in the high word), and a
-// byte of memory anywhere in the first megabyte.
+// An interrupt vector as segment:offset (segment in the high word), and the
+// first byte of the code it points at.
 uint32_t vector_read(uint8_t number);
-uint8_t memory_peek(uint16_t segment, uint16_t offset);
+uint8_t vector_first_byte(uint8_t number);
 
 // --- Mouse driver (INT 33h) and DOS (INT 21h) --------------------------------
 

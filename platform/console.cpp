@@ -14,10 +14,10 @@ namespace {
 // The window's columns and rows in one word, as a cursor position past its
 // bottom right corner: one load gives the corner the scroll takes.
 uint16_t window;
-// The current attribute in the high byte, as a text cell holds it: one
-// OR puts the room of a run beside it for video_put_text.
+// The current attribute in the high byte, as a text cell holds it: the
+// scroll takes it so in BX, and one OR puts the room of a run beside it for
+// video_put_text.
 uint16_t attribute_cell;
-uint8_t attribute() { return uint8_t(attribute_cell >> 8); }
 void (*break_routine)();
 
 uint8_t window_columns() { return cursor_column(window); }
@@ -30,7 +30,7 @@ uint16_t next_row(uint16_t at)
 {
     uint8_t row = uint8_t(cursor_row(at) + 1);
     if (row >= window_rows()) {
-        video_scroll_up(1, window_last_cell(), attribute());
+        video_scroll_up(1, window_last_cell(), attribute_cell);
         --row;
     }
     return cursor_at(0, row);
@@ -71,8 +71,8 @@ void console_startup()
         video_set_mode(0x03);
     else if (display_page_of(video) != 0)
         video_show_page(0);
-    window = cursor_at(video_columns(), video_rows());
-    attribute_cell = uint16_t((video_attribute_at_cursor() & 0x7F) << 8);
+    window = video_size();
+    attribute_cell = uint16_t(video_cell_at_cursor() & 0x7F00);
 }
 
 }  // namespace
@@ -87,7 +87,7 @@ void platform_run(void (*entry)())
 
 void console_clear()
 {
-    video_scroll_up(0, window_last_cell(), attribute());
+    video_scroll_up(0, window_last_cell(), attribute_cell);
     video_set_cursor(cursor_at(0, 0));
 }
 

@@ -9,10 +9,9 @@ namespace {
 // driver (a RETF would also leave the call's flags on the stack).
 bool driver_present()
 {
-    uint32_t vector = vector_read(0x33);
-    if (vector == 0)
+    if (vector_read(0x33) == 0)
         return false;
-    uint8_t first = memory_peek(uint16_t(vector >> 16), uint16_t(vector));
+    uint8_t first = vector_first_byte(0x33);
     return first != 0xCF && (first & 0xFE) != 0xCA;  // IRET; RETF n (CAh), RETF (CBh)
 }
 

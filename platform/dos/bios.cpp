@@ -44,22 +44,18 @@ void video_show_page(uint8_t page)
     asm volatile(VIDEO_BIOS(0x05) : "+a"(page) : : "ebx", "cc", "memory");
 }
 
-uint8_t video_columns()
-{
-    return low_read8<bios_data::columns>();
-}
-
-uint8_t video_rows()
+uint16_t video_size()
 {
     // 40:84 holds rows - 1 on EGA and VGA; older adapters leave it 0.
-    uint8_t rows;
-    asm("movb %%fs:%c1, %0\n\t"
-        "testb %0, %0\n\t"
-        "jnz 1f\n\t"
-        "movb $24, %0\n"
-        "1:\tincb %0"
-        : "=q"(rows) : "i"(bios_data::last_row) : "cc");
-    return rows;
+    uint16_t size;
+    asm volatile("movb %%fs:%c1, %%al\n\t"
+                 "movb %%fs:%c2, %%ah\n\t"
+                 "testb %%ah, %%ah\n\t"
+                 "jnz 1f\n\t"
+                 "movb $24, %%ah\n"
+                 "1:\tincb %%ah"
+                 : "=a"(size) : "i"(bios_data::columns), "i"(bios_data::last_row) : "cc");
+    return size;
 }
 
 uint16_t video_cursor()
@@ -75,12 +71,11 @@ uint16_t video_cursor()
     asm volatile(VIDEO_BIOS(0x02) : "=a"(ax), "+b"(page), "+d"(at) : : "cc", "memory");
 }
 
-uint8_t video_attribute_at_cursor()
+uint16_t video_cell_at_cursor()
 {
-    uint8_t attribute;
-    uint16_t page = 0;
-    asm volatile(VIDEO_BIOS(0x08) "\n\tmovb %%ah, %%al" : "=a"(attribute), "+b"(page) : : "cc", "memory");
-    return attribute;
+    uint16_t cell, page = 0;
+    asm volatile(VIDEO_BIOS(0x08) : "=a"(cell), "+b"(page) : : "cc", "memory");
+    return cell;
 }
 
 const char* video_put_text(uint16_t& at, const char* text, uint16_t room_attribute)
@@ -123,10 +118,10 @@ const char* video_put_text(uint16_t& at, const char* text, uint16_t room_attribu
     return text;
 }
 
-void video_scroll_up(uint8_t lines, uint16_t last_cell, uint8_t attribute)
+void video_scroll_up(uint8_t lines, uint16_t last_cell, uint16_t blank)
 {
-    asm volatile("movb %%bl, %%bh\n\t" VIDEO_BIOS(0x06)
-                 : "+a"(lines), "+b"(attribute), "+d"(last_cell) : "c"(0) : "cc", "memory");
+    asm volatile("xorw %%cx, %%cx\n\t" VIDEO_BIOS(0x06)
+                 : "+a"(lines), "+b"(blank), "+d"(last_cell) : : "ecx", "cc", "memory");
 }
 
 bool keyboard_key_waiting()
@@ -178,9 +173,13 @@ uint32_t vector_read(uint8_t number)
     return low_read32(vector_address(number));
 }
 
-uint8_t memory_peek(uint16_t segment, uint16_t offset)
+uint8_t vector_first_byte(uint8_t number)
 {
-    return far_read8(segment, offset);
+    // LGS loads the vector as GS:BX in one instruction.
+    uint8_t value;
+    uint16_t address = vector_address(number);
+    asm volatile("lgsw %%fs:(%%bx), %%bx\n\tmovb %%gs:(%%bx), %0" : "=q"(value), "+b"(address));
+    return value;
 }
 
 void mouse_driver_int(MouseRegisters& regs)

@@ -1,13 +1,14 @@
 // Far memory in real mode, for the DOS backend's own code: the interrupt
 // vector table and the BIOS data area, both reached through segment 0
-// (40:xx is 0:4xx), and memory anywhere by segment and offset.
+// (40:xx is 0:4xx).
 //
 // The compiled -m16 code never uses FS and GS, and it assumes DS = ES = SS
 // for everything else. FS holds 0 from the process start on (startup.S
 // loads it; the BIOS and driver routines there keep it), so a read of the
 // data area or the vector table is one MOV with a constant 16-bit
 // displacement: no register, no 67h prefix, no segment load, 4 or 5 bytes.
-// Memory elsewhere goes through GS, loaded for each access.
+// Memory elsewhere (the code a vector points at, the frame buffer) goes
+// through GS.
 #pragma once
 
 #include <stdint.h>
@@ -67,11 +68,3 @@ inline uint32_t low_exchange32(uint32_t value)
     return value;
 }
 
-// A byte anywhere: segment and offset at run time. The offset goes in BX,
-// which 16-bit addressing takes as it is.
-inline uint8_t far_read8(uint16_t segment, uint16_t offset)
-{
-    uint8_t value;
-    asm volatile("movw %w1, %%gs\n\tmovb %%gs:(%%bx), %0" : "=q"(value) : "r"(segment), "b"(offset));
-    return value;
-}

@@ -33,8 +33,11 @@ uint16_t video_state()
     sim::VideoState& v = query().video;
     return uint16_t(v.page << 8 | v.mode);
 }
-uint8_t video_columns() { return query().video.columns; }
-uint8_t video_rows() { return query().video.rows; }
+uint16_t video_size()
+{
+    sim::VideoState& v = query().video;
+    return cursor_at(v.columns, v.rows);
+}
 uint32_t bios_ticks() { return query().ticks; }
 
 uint16_t video_cursor()
@@ -43,10 +46,10 @@ uint16_t video_cursor()
     return cursor_at(v.cursor_column, v.cursor_row);
 }
 
-uint8_t video_attribute_at_cursor()
+uint16_t video_cell_at_cursor()
 {
     sim::Machine& m = query();
-    return uint8_t(m.cell(m.video.cursor_column, m.video.cursor_row) >> 8);
+    return m.cell(m.video.cursor_column, m.video.cursor_row);
 }
 
 uint32_t vector_read(uint8_t number)
@@ -55,10 +58,10 @@ uint32_t vector_read(uint8_t number)
     return number == 0x33 ? m.mouse.vector : 0;
 }
 
-uint8_t memory_peek(uint16_t segment, uint16_t offset)
+uint8_t vector_first_byte(uint8_t number)
 {
     sim::Machine& m = query();
-    return (uint32_t(segment) << 16 | offset) == m.mouse.vector ? m.mouse.handler_byte : 0;
+    return number == 0x33 ? m.mouse.handler_byte : 0;
 }
 
 void video_set_mode(uint8_t mode)
@@ -102,8 +105,9 @@ const char* video_put_text(uint16_t& at, const char* text, uint16_t room_attribu
     return text + i;
 }
 
-void video_scroll_up(uint8_t lines, uint16_t last_cell, uint8_t attribute)
+void video_scroll_up(uint8_t lines, uint16_t last_cell, uint16_t blank)
 {
+    uint8_t attribute = uint8_t(blank >> 8);
     uint8_t columns = uint8_t(cursor_column(last_cell) + 1), rows = uint8_t(cursor_row(last_cell) + 1);
     sim::Machine& m = sim::current();
     m.step(Kind::Scroll, lines, attribute, columns, rows);
@@ -114,12 +118,12 @@ void video_scroll_up(uint8_t lines, uint16_t last_cell, uint8_t attribute)
     int width = std::min<int>(columns, v.columns);
     int height = std::min<int>(rows, v.rows);
     int shift = lines == 0 || lines >= height ? height : lines;
-    uint16_t blank = uint16_t(attribute << 8 | ' ');
+    uint16_t space = uint16_t(attribute << 8 | ' ');
     for (int r = 0; r < height; ++r)
         for (int c = 0; c < width; ++c) {
             int from = r + shift;
             v.text[size_t(r) * v.columns + c] =
-                from < height ? v.text[size_t(from) * v.columns + c] : blank;
+                from < height ? v.text[size_t(from) * v.columns + c] : space;
         }
 }
 
