@@ -7,7 +7,7 @@
 
 const fs = require('fs');
 const path = require('path');
-const h = require('./harness');
+const h = require('../../emulator');
 const c = require('./checks');
 
 const REPO = path.resolve(__dirname, '../..');

@@ -7,7 +7,7 @@
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
-const h = require('./harness');
+const h = require('../../emulator');
 const c = require('./checks');
 const { readZip } = require('../dist/zip');
 
