@@ -24,10 +24,7 @@ const FIRST_SCREEN = {
 for (const { name, dos } of h.programs()) {
   const bundle = `${dos.replace(/\.COM$/, '')}.jsdos`;
   c.coreTest(`${bundle} starts ${dos}`, async (t, core) => {
-    const emu = h.emulators();
-    const data = Uint8Array.from(fs.readFileSync(path.join(DIST, bundle)));
-    const ci = await h.withTimeout(core === 'dosboxx' ? emu.dosboxXNode([data]) : emu.dosboxNode([data]), 30000, `${bundle}: start-up`);
-    const s = new h.Session(core, ci, `${bundle} [${core}]`);
+    const s = await h.openSession(core, [Uint8Array.from(fs.readFileSync(path.join(DIST, bundle)))], bundle);
     try {
       await FIRST_SCREEN[name](s);
     } catch (e) {
