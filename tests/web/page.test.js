@@ -14,11 +14,10 @@ const path = require('path');
 const { spawnSync } = require('child_process');
 
 const {
-  REPO, sleep, waitFor, launchBrowser, startServer, openPage, state, waitRunning, canvasPicture, cellPoint, pressKey,
+  REPO, sleep, waitFor, launchBrowser, startServer, openChecked, state, waitRunning, waitEnded, canvasPicture,
+  screenFont, screenRows, waitText, cellPoint, pressKey,
 } = require('./browser');
-// Text is read off the canvas by the emulator layer's decoder, with the
-// font of the DOSBox-X core the page runs by default.
-const { loadFont, decodeText, pixel, programs } = require('../../emulator');
+const { decodeText, pixel, programs } = require('../../emulator');
 const { FAREWELL_TEXT } = require('../texts');
 const { readZip } = require('../dist/zip');
 
@@ -28,7 +27,7 @@ let font;
 const pages = [];
 
 before(async () => {
-  [server, browser, font] = await Promise.all([startServer(), launchBrowser(), loadFont('dosboxx')]);
+  [server, browser, font] = await Promise.all([startServer(), launchBrowser(), screenFont()]);
 });
 
 after(async () => {
@@ -39,33 +38,9 @@ after(async () => {
 // A fresh tab on the page (url suffix e.g. '#mousestat'). Its requests are
 // checked when the test ends.
 async function open(t, suffix = '') {
-  const opened = await openPage(browser.context, server.url + suffix);
+  const opened = await openChecked(t, browser.context, server.url + suffix);
   pages.push(opened);
-  t.after(async () => {
-    await opened.page.close();
-    assert.deepEqual(opened.seen.outside, [], 'requests to other hosts');
-    assert.deepEqual(opened.seen.failed, [], 'failed requests');
-    assert.deepEqual(opened.seen.errors, [], 'errors in the page');
-  });
   return opened.page;
-}
-
-// The rows of text of a picture of an 80 x 25 screen, trailing blanks cut.
-const screenRows = (pic) => decodeText(pic, font).rows.map((r) => r.trimEnd());
-
-// Waits until the text screen shows `text` on 0-based `row`; returns all rows.
-function waitText(page, row, text, timeoutMs = 20000) {
-  return waitFor(async () => {
-    const rows = screenRows(await canvasPicture(page));
-    return rows[row]?.includes(text) && rows;
-  }, { timeoutMs, what: `"${text}" on row ${row}` });
-}
-
-function waitEnded(page, timeoutMs = 60000) {
-  return waitFor(async () => {
-    const s = await state(page);
-    return s.state === 'ended' && s;
-  }, { timeoutMs, what: 'the program to end' });
 }
 
 test('the server prints its 127.0.0.1 address and serves only the built page', async () => {
@@ -236,7 +211,7 @@ test('mousestat finds the mouse driver and follows the mouse', async (t) => {
     for (const button of buttons) await page.mouse.down({ button });
     await waitText(page, 4, `BUTTONS = ${label}`);
     for (const button of buttons) await page.mouse.up({ button });
-    await waitFor(async () => screenRows(await canvasPicture(page))[4] === 'BUTTONS = NONE', { what: `release after ${label}` });
+    await waitFor(async () => (await screenRows(await canvasPicture(page)))[4] === 'BUTTONS = NONE', { what: `release after ${label}` });
   }
 });
 
