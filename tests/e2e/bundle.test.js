@@ -9,9 +9,7 @@ const fs = require('fs');
 const path = require('path');
 const h = require('../../emulator');
 const c = require('./checks');
-
-const REPO = path.resolve(__dirname, '../..');
-const DIST = path.resolve(process.env.DIST_DIR || path.join(REPO, 'build/dist'));
+const { DIST, bundleName } = require('../dist/release');
 
 // What each program shows once it runs.
 const FIRST_SCREEN = {
@@ -22,7 +20,7 @@ const FIRST_SCREEN = {
 };
 
 for (const { name, dos } of h.programs()) {
-  const bundle = `${dos.replace(/\.COM$/, '')}.jsdos`;
+  const bundle = bundleName(dos);
   c.coreTest(`${bundle} starts ${dos}`, async (t, core) => {
     const s = await h.openSession(core, [Uint8Array.from(fs.readFileSync(path.join(DIST, bundle)))], bundle);
     try {

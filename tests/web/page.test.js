@@ -20,6 +20,7 @@ const {
 const { decodeText, pixel, programs } = require('../../emulator');
 const { FAREWELL_TEXT } = require('../texts');
 const { readZip } = require('../dist/zip');
+const { VERSION, ARCHIVE, IMAGE, bundleName } = require('../dist/release');
 
 let server;
 let browser;
@@ -129,24 +130,23 @@ test('the emulator is credited with its licence and source', async (t) => {
 
 test('the page offers the release archive, the floppy image, each program and its bundle, and names the version', async (t) => {
   const page = await open(t);
-  const version = fs.readFileSync(path.join(REPO, 'VERSION'), 'utf8').trim();
-  assert.match(await page.locator('footer').textContent(), new RegExp(`dospack ${version.replaceAll('.', '\\.')}`));
+  assert.match(await page.locator('footer').textContent(), new RegExp(`dospack ${VERSION.replaceAll('.', '\\.')}`));
   const links = await page.locator('.downloads a[download]').evaluateAll((as) => as.map((a) => a.getAttribute('href')));
-  assert.deepEqual(links.sort(), [`download/dospack-${version}.zip`, 'download/dospack.img',
-    ...programs().flatMap((p) => [`dos/${p.dos}`, `download/${p.dos.replace(/\.COM$/, '.jsdos')}`])].sort());
+  assert.deepEqual(links.sort(), [`download/${ARCHIVE}`, `download/${IMAGE}`,
+    ...programs().flatMap((p) => [`dos/${p.dos}`, `download/${bundleName(p.dos)}`])].sort());
   const bytes = async (href) => {
     const r = await page.request.get(new URL(href, server.url).href);
     assert.equal(r.status(), 200, href);
     return r.body();
   };
   // The programs the page plays, on their own and in the archive.
-  const zipped = readZip(await bytes(`download/dospack-${version}.zip`));
+  const zipped = readZip(await bytes(`download/${ARCHIVE}`));
   for (const { dos } of programs()) {
     const built = fs.readFileSync(path.join(process.env.DOS_BIN || path.join(REPO, 'build'), dos));
     assert.ok((await bytes(`dos/${dos}`)).equals(built), `dos/${dos} is not the built program`);
     assert.ok(zipped.find((e) => e.name === dos)?.data.equals(built), `the archive's ${dos} is not the built program`);
   }
-  assert.equal((await bytes('download/dospack.img')).length, 1474560);
+  assert.equal((await bytes(`download/${IMAGE}`)).length, 1474560);
 });
 
 // Each program ends on its key, pressed on the focused canvas; Esc too must
