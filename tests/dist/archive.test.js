@@ -16,9 +16,8 @@ const { readZip } = require('./zip');
 const { DIST, VERSION, ARCHIVE, IMAGE, bundleName } = require('./release');
 
 const REPO = path.resolve(__dirname, '../..');
-const DOS_BIN = path.resolve(process.env.DOS_BIN || path.join(REPO, 'build'));
 const DIST_SH = path.join(REPO, 'scripts/dist.sh');
-const { programs, dosboxConf } = require('../../emulator');
+const { programs, dosboxConf, DOS_BIN } = require('../../emulator');
 
 const PROGRAMS = programs().map((p) => p.dos);
 const FILES = [...PROGRAMS, 'README.TXT', 'FILE_ID.DIZ'];

@@ -14,7 +14,7 @@ const { spawn } = require('child_process');
 const REPO = path.resolve(__dirname, '../..');
 const WEB = path.join(REPO, 'web');
 const { chromium } = require('playwright-core');
-const { loadFont, decodeText } = require('../../emulator');
+const { loadFont, decodeText, DOS_BIN } = require('../../emulator');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -81,7 +81,7 @@ async function launchBrowser(device = {}) {
 }
 
 // Starts `node web/serve.js --port 0`; resolves once it printed its address.
-async function startServer({ dosBin = process.env.DOS_BIN || path.join(REPO, 'build') } = {}) {
+async function startServer({ dosBin = DOS_BIN } = {}) {
   const out = fs.mkdtempSync(path.join(os.tmpdir(), 'dospack-web-'));
   const proc = spawn(process.execPath, [path.join(WEB, 'serve.js'), '--port', '0', '--out', path.join(out, 'site')], {
     env: { ...process.env, DOS_BIN: dosBin },

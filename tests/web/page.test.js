@@ -17,7 +17,7 @@ const {
   REPO, sleep, waitFor, launchBrowser, startServer, openChecked, state, waitRunning, waitEnded, canvasPicture,
   screenFont, screenRows, waitText, cellPoint, pressKey,
 } = require('./browser');
-const { decodeText, pixel, programs } = require('../../emulator');
+const { decodeText, pixel, programs, DOS_BIN } = require('../../emulator');
 const { FAREWELL_TEXT } = require('../texts');
 const { readZip } = require('../dist/zip');
 const { VERSION, ARCHIVE, IMAGE, bundleName } = require('../dist/release');
@@ -142,7 +142,7 @@ test('the page offers the release archive, the floppy image, each program and it
   // The programs the page plays, on their own and in the archive.
   const zipped = readZip(await bytes(`download/${ARCHIVE}`));
   for (const { dos } of programs()) {
-    const built = fs.readFileSync(path.join(process.env.DOS_BIN || path.join(REPO, 'build'), dos));
+    const built = fs.readFileSync(path.join(DOS_BIN, dos));
     assert.ok((await bytes(`dos/${dos}`)).equals(built), `dos/${dos} is not the built program`);
     assert.ok(zipped.find((e) => e.name === dos)?.data.equals(built), `the archive's ${dos} is not the built program`);
   }
