@@ -272,24 +272,33 @@ function goalsTable(results) {
 }
 
 // Against the whole-program assembly versions: sizes (ours by part) and
-// mousestat's passes.
+// mousestat's passes, with their goals: every .COM at most SIZE_GOAL bytes,
+// mousestat at least MOUSE_GOAL times the assembly version's passes at
+// cycles MOUSE_GOAL_CYCLES.
+const SIZE_GOAL = 1024;
+const MOUSE_GOAL = 0.9;
+const MOUSE_GOAL_CYCLES = 3000;
+
 function wholeTable(results) {
   const lines = [];
-  lines.push('| program | ours: bytes | startup | console | BIOS layer | program | strings | whole-program assembly: bytes | ours/assembly |');
-  lines.push('|---|---:|---:|---:|---:|---:|---:|---:|---:|');
+  lines.push(`| program | ours: bytes | startup | console | BIOS layer | program | strings | whole-program assembly: bytes | ours/assembly | goal <= ${fmt(SIZE_GOAL)} |`);
+  lines.push('|---|---:|---:|---:|---:|---:|---:|---:|---:|---|');
   for (const [name, [o]] of Object.entries(PROGRAMS)) {
     const size = fs.statSync(path.join(opts.bin, o)).size;
     const whole = fs.statSync(path.join(opts.refs, WHOLE[name])).size;
     const elf = path.join(opts.bin, `${name}.elf`);
     const p = fs.existsSync(elf) ? programParts(elf) : null;
     const by = p ? [p.startup, p.console, p.bios, p.program, p.strings].map((x) => fmt(x)).join(' | ') : '- | - | - | - | -';
-    lines.push(`| ${name} | ${fmt(size)} | ${by} | ${fmt(whole)} | ${fmt(size / whole, 3)} |`);
+    const verdict = size <= SIZE_GOAL ? 'met' : `${fmt(size - SIZE_GOAL)} bytes over`;
+    lines.push(`| ${name} | ${fmt(size)} | ${by} | ${fmt(whole)} | ${fmt(size / whole, 3)} | ${verdict} |`);
   }
   lines.push('');
-  lines.push('| emulator | cycles | mousestat passes/frame: ours | whole-program assembly | ours/assembly |');
-  lines.push('|---|---:|---:|---:|---:|');
+  lines.push(`| emulator | cycles | mousestat passes/frame: ours | whole-program assembly | ours/assembly | goal >= ${fmt(MOUSE_GOAL, 2)} at ${MOUSE_GOAL_CYCLES} |`);
+  lines.push('|---|---:|---:|---:|---:|---|');
   for (const r of results) {
-    lines.push(`| ${CORE_NAMES[r.core]} | ${r.cycles} | ${fmt(r.mouse[0], 2)} | ${fmt(r.mouseWhole, 2)} | ${fmt(r.mouse[0] / r.mouseWhole, 3)} |`);
+    const ratio = r.mouse[0] / r.mouseWhole;
+    const verdict = r.cycles !== MOUSE_GOAL_CYCLES ? '' : ratio >= MOUSE_GOAL ? 'met' : `${fmt((1 - ratio / MOUSE_GOAL) * 100, 1)} % off`;
+    lines.push(`| ${CORE_NAMES[r.core]} | ${r.cycles} | ${fmt(r.mouse[0], 2)} | ${fmt(r.mouseWhole, 2)} | ${fmt(ratio, 3)} | ${verdict} |`);
   }
   return lines.join('\n');
 }
@@ -350,7 +359,27 @@ ${text}
   check, the seeding and the mode set; program the program's own code and
   data; strings the read-only data. The mousestat figure is the same count
   of INT 33h function 3 calls as above, the assembly version doing the same
-  console calls a pass (place cursor, texts and numbers, three line ends).
+  console calls a pass (place cursor, texts and numbers, three line ends),
+  each BIOS and driver call keeping DS and FS, all it relies on.
+- Goals: every .COM at most ${fmt(SIZE_GOAL)} bytes; mousestat at least
+  ${fmt(MOUSE_GOAL, 2)} times the assembly version's passes at cycles ${MOUSE_GOAL_CYCLES}. What stands
+  in the way of the size: g++ -m16 writes 32-bit code, so every 32-bit
+  operation carries a 66h prefix (and every address through a register a
+  67h one), every pointer or constant argument is a 6-byte MOV or a 5-byte
+  PUSH and POP, and every function keeps the callee-saved registers with
+  2-byte PUSHes; LTO, -Oz, the 16-bit calls and returns (cmake/as16) and
+  the platform's own asm where the compiler does poorly leave the files
+  1.2 to 1.4 times the hand-written ones. The texts are the same in both:
+  raster carries 242 bytes of them and the two start-up refusals 44, so its
+  code would have to be within about 1.1 times the hand-written. What
+  stands in the way of mousestat's passes: a pass makes 14 BIOS and driver
+  calls (13 cursor sets, one INT 33h), and each goes through a routine that
+  keeps every register whatever the handler changes, about 13 instructions
+  beside the INT where the assembly version's keeping of DS and FS takes 4;
+  with the console's functions keeping their registers on entry and exit
+  (9 writes and 3 line ends a pass) that is most of the difference in
+  instructions a pass (at cycles 3000: 1 frame = 42,800 instructions, so
+  about 1,280 a pass against about 920).
 
 ![raster blue level per scan line, ours beside the reference](raster-lines.png)
 `;

@@ -1,11 +1,12 @@
 'use strict';
-// A .COM's bytes by part, from the symbols of its ELF: every code symbol
-// runs to the next one (padding included), so the parts add up to the file.
+// A .COM's bytes by part, from its ELF's line table (the DOS build has -g,
+// which changes no code): every instruction byte goes to the source of the
+// function it came from, inlined or not, so the parts add up to the file.
 //
 //   startup   process start and end, the break hook, the runtime routines
 //   console   the text console and its break handling
-//   bios      the BIOS, DOS and driver layer: calls, data area, vectors,
-//             mouse vector check, random seeding, mode set
+//   bios      the BIOS, DOS and driver layer: the calls, the data area, the
+//             vectors, the mouse vector check, the random generator
 //   program   the program's own code and data
 //   strings   read-only data (the texts)
 //
@@ -15,16 +16,27 @@ const fs = require('fs');
 const path = require('path');
 const { execFileSync } = require('child_process');
 
-// Demangled names, first match wins; anything else is the program's.
-const PARTS = [
-  ['startup', /^(_start|break_stub|platform_start|platform_run|program_end|bios_startup|bios_exit|exit_process|start_process|mem(cpy|move|set|cmp))\b/],
-  ['console', /^(console_|\(anonymous namespace\)::(next_row|new_line|act_on_break|put_run|write_run)\b)/],
-  ['bios', /^(bios_|video_|keyboard_|dos_|vector_|mouse_driver|\(anonymous namespace\)::driver_present|random_seed|far_|text_memory)/],
-];
+// Functions of the process start and end, wherever they are written.
+const STARTUP_FUNCTIONS = /^(_start|break_stub|platform_start|platform_run|program_end|end_process|break_hook|break_unhook|dos_exit|bios_startup|bios_exit|exit_process|mem(cpy|move|set|cmp)|video_bios|keyboard_bios|mouse_driver)$/;
 
-function classify(name) {
-  for (const [part, re] of PARTS) if (re.test(name)) return part;
+// The part of a source file: the platform's own files by name, the rest
+// the program's.
+function filepart(file) {
+  if (/platform\/dos\/(startup\.S|runtime\.cpp)$|platform\/start\.cpp$/.test(file)) return 'startup';
+  if (/platform\/console\.cpp$/.test(file)) return 'console';
+  if (/platform\//.test(file)) return 'bios';
   return 'program';
+}
+
+// A demangled or mangled function name, reduced to its plain name.
+function plainName(name) {
+  const m = name.match(/^_Z(?:N\d+_GLOBAL__N_\d+)?(\d+)/);
+  if (m) {
+    const len = Number(m[1]);
+    const start = name.indexOf(m[1], 2) + m[1].length;
+    return name.slice(start, start + len);
+  }
+  return name.replace(/\(.*$/, '').replace(/^.*::/, '').replace(/ \[clone.*$/, '');
 }
 
 function sections(elf) {
@@ -36,47 +48,46 @@ function sections(elf) {
   return out;
 }
 
-// { startup, console, bios, program, strings, total, symbols: [[name, part, size]] }
+// { startup, console, bios, program, strings, total }
 function programParts(elf) {
-  const sec = sections(elf);
-  const text = sec['.text'];
-  const syms = execFileSync('nm', ['-n', '-C', elf], { encoding: 'utf8' })
-    .split('\n')
-    .map((l) => l.match(/^([0-9a-f]+)\s+([tT])\s+(.+)$/))
-    .filter(Boolean)
-    .map((m) => ({ at: parseInt(m[1], 16), name: m[3] }))
-    .filter((s) => s.at >= text.vma && s.at < text.vma + text.size && !/^\.L/.test(s.name));
   const parts = { startup: 0, console: 0, bios: 0, program: 0, strings: 0 };
-  const symbols = [];
-  syms.forEach((s, i) => {
-    const end = i + 1 < syms.length ? syms[i + 1].at : text.vma + text.size;
-    if (end === s.at) return;
-    const part = classify(s.name);
-    parts[part] += end - s.at;
-    symbols.push([s.name, part, end - s.at]);
-  });
-  // Code before the first symbol (none: the entry comes first) counts as startup.
-  if (syms.length && syms[0].at > text.vma) parts.startup += syms[0].at - text.vma;
-  for (const [name, s] of Object.entries(sec)) {
-    if (/^\.rodata/.test(name)) parts.strings += s.size;
-    else if (/^\.data/.test(name)) parts.program += s.size;
+  const dump = execFileSync('objdump', ['-d', '-l', '-j', '.text', elf], { encoding: 'utf8', maxBuffer: 64 << 20 });
+  let fn = '';
+  let file = '';
+  for (const line of dump.split('\n')) {
+    let m;
+    if ((m = line.match(/^([0-9a-f]+) <(.+)>:$/))) { fn = plainName(m[2]); file = ''; continue; }
+    if ((m = line.match(/^(\S+)\(\):$/))) { fn = plainName(m[1]); continue; }
+    if ((m = line.match(/^(\/\S+):\d+/))) { file = m[1]; continue; }
+    if ((m = line.match(/^\s+[0-9a-f]+:\t((?:[0-9a-f]{2} )+)/))) {
+      const bytes = m[1].trim().split(' ').length;
+      const part = STARTUP_FUNCTIONS.test(fn) ? 'startup' : file ? filepart(file) : 'startup';
+      parts[part] += bytes;
+    }
   }
-  parts.total = parts.startup + parts.console + parts.bios + parts.program + parts.strings;
-  return { ...parts, symbols };
+  // The image runs from 100h to the end of its last loaded section; what is
+  // not code or data (the texts, and the padding between sections) counts
+  // as strings, so that the parts add up to the .COM.
+  let end = 0x100;
+  for (const [name, s] of Object.entries(sections(elf))) {
+    if (!/^\.(text|rodata|data)/.test(name) || !s.size) continue;
+    end = Math.max(end, s.vma + s.size);
+    if (/^\.data/.test(name)) parts.program += s.size;
+  }
+  parts.total = end - 0x100;
+  parts.strings = parts.total - parts.startup - parts.console - parts.bios - parts.program;
+  return parts;
 }
 
-module.exports = { programParts, PARTS };
+module.exports = { programParts };
 
 if (require.main === module) {
   const build = path.resolve(process.argv[2] || path.join(__dirname, '..', 'build'));
-  const rows = [];
-  for (const { name, dos: com } of require('../emulator').programs()) {
-    const p = programParts(path.join(build, `${name}.elf`));
-    const file = fs.statSync(path.join(build, com)).size;
-    rows.push(`| ${name} | ${p.startup} | ${p.console} | ${p.bios} | ${p.program} | ${p.strings} | ${p.total} | ${file} |`);
-    if (process.env.PARTS_SYMBOLS) for (const s of p.symbols) console.error(`${name}\t${s[1]}\t${s[2]}\t${s[0]}`);
-  }
   console.log('| program | startup | console | BIOS layer | program | strings | sum | .COM |');
   console.log('|---|---:|---:|---:|---:|---:|---:|---:|');
-  console.log(rows.join('\n'));
+  for (const [name, com] of [['raster', 'RASTER.COM'], ['mousestat', 'MOUSESTA.COM'], ['farewell', 'FAREWELL.COM']]) {
+    const p = programParts(path.join(build, `${name}.elf`));
+    const file = fs.statSync(path.join(build, com)).size;
+    console.log(`| ${name} | ${p.startup} | ${p.console} | ${p.bios} | ${p.program} | ${p.strings} | ${p.total} | ${file} |`);
+  }
 }

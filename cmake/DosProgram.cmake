@@ -1,9 +1,23 @@
 # Real-mode DOS programs built with the host's g++ in -m16 mode, linked by
 # our own script into flat .COM images (origin 100h). The ELF is kept beside
-# the .COM for objdump -d -m i8086.
-
+# the .COM for objdump -d -m i8086 (with -g, which changes no code, it also
+# has the line table: objdump -l, bench/parts.js).
+#
+# Built for size, each program within 1 KiB:
+# - -Oz, and -flto, which inlines across the seam between the console and
+#   the backend (the primitives are small functions in bios.cpp) and drops
+#   what no path of the program reaches;
+# - 16-bit calls and returns: -m16 makes the assembler emit every CALL and
+#   RET as 32-bit (66h CALL rel32, 66h RET), 6 and 2 bytes where 3 and 1 do.
+#   cmake/as16/as, the assembler the compiler finds first through -B, turns
+#   the compiler's .code16gcc into .code16, which differs only there. This
+#   holds as long as no argument is passed on the stack (regparm=3: no
+#   function of the DOS build takes more than three) and the compiled code
+#   makes no indirect call (a 32-bit one; call_routine in backend.h makes
+#   them), and every asm routine called from it returns with RETW.
+set(DOS_AS16 -B${CMAKE_SOURCE_DIR}/cmake/as16/)
 set(DOS_COMPILE_OPTIONS
-    -Os -m16 -march=i386 -mregparm=3 -mpreferred-stack-boundary=2
+    -Oz -flto -g ${DOS_AS16} -m16 -march=i386 -mregparm=3 -mpreferred-stack-boundary=2
     -malign-data=abi -ffreestanding -fno-exceptions -fno-rtti
     -fno-threadsafe-statics -fno-pic -fno-pie -fno-stack-protector
     -fcf-protection=none -fno-asynchronous-unwind-tables -fno-unwind-tables
@@ -18,9 +32,7 @@ set(DOS_PLATFORM_SOURCES
     ${CMAKE_SOURCE_DIR}/platform/dos/bios.cpp
     ${CMAKE_SOURCE_DIR}/platform/console.cpp
     ${CMAKE_SOURCE_DIR}/platform/mouse.cpp
-    ${CMAKE_SOURCE_DIR}/platform/random.cpp
-    ${CMAKE_SOURCE_DIR}/platform/start.cpp
-    ${CMAKE_SOURCE_DIR}/platform/video.cpp)
+    ${CMAKE_SOURCE_DIR}/platform/random.cpp)
 
 find_program(DOS_OBJCOPY NAMES objcopy REQUIRED)
 
@@ -62,11 +74,11 @@ function(add_dos_program name)
     add_executable(${elf} ${ARGN} ${DOS_PLATFORM_SOURCES})
     target_compile_options(${elf} PRIVATE
         $<$<COMPILE_LANGUAGE:CXX>:${DOS_COMPILE_OPTIONS}>
-        $<$<COMPILE_LANGUAGE:ASM>:-m16>)
+        $<$<COMPILE_LANGUAGE:ASM>:-m16 -g>)
     target_include_directories(${elf} PRIVATE
         ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform ${CMAKE_SOURCE_DIR}/platform/dos)
     target_link_options(${elf} PRIVATE
-        -m16 -nostdlib -static -no-pie
+        -m16 -Oz -flto ${DOS_AS16} -nostdlib -static -no-pie
         -Wl,-m,elf_i386 -Wl,-T,${DOS_LINKER_SCRIPT} -Wl,--gc-sections
         -Wl,--build-id=none -Wl,--orphan-handling=warn -Wl,--no-warn-rwx-segments)
     set_target_properties(${elf} PROPERTIES

@@ -29,6 +29,17 @@ SECTIONS
         . = ALIGN(4);
         __bss_end = .;
     }
+    __bss_size = __bss_end - __bss_start;
+    /* The DWARF of -g: no part of the image, there for objdump -l and
+       bench/parts.js. */
+    .debug_info 0 : { *(.debug_info) }
+    .debug_abbrev 0 : { *(.debug_abbrev) }
+    .debug_aranges 0 : { *(.debug_aranges) }
+    .debug_line 0 : { *(.debug_line) }
+    .debug_line_str 0 : { *(.debug_line_str) }
+    .debug_loclists 0 : { *(.debug_loclists) }
+    .debug_rnglists 0 : { *(.debug_rnglists) }
+    .debug_str 0 : { *(.debug_str) }
     /DISCARD/ : {
         *(.eh_frame*) *(.comment) *(.note*) *(.got*) *(.plt*) *(.rel*)
         *(.fini_array*) *(.iplt) *(.igot*)

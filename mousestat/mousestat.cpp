@@ -3,7 +3,7 @@
 #include "platform/platform.h"
 
 MouseState mouse_state;
-const char* button_label;
+const char* button_label = "";
 
 namespace {
 
@@ -23,33 +23,36 @@ void driver_call(uint16_t function)
     mouse_driver_call(regs);
 }
 
+// The labels of the button states 0 to 3, by index: smaller than a switch.
+constexpr const char* labels[] = {"NONE", "LEFT", "RIGHT", "LEFT AND RIGHT"};
+
 void set_button_label(uint8_t buttons)
 {
-    switch (buttons) {
-    case 0: button_label = "NONE"; break;
-    case 1: button_label = "LEFT"; break;
-    case 2: button_label = "RIGHT"; break;
-    case 3: button_label = "LEFT AND RIGHT"; break;
-    default: break;  // a middle button and the like keep the last label
-    }
+    // A middle button and the like keep the last label.
+    if (buttons < 4)
+        button_label = labels[buttons];
 }
 
-// Rows 3 to 5 from column 1. The blanks behind each value wipe what a
-// longer value of the previous pass left: two digits, and the longest label.
+// One position row: the name, the value and the blanks behind it, which
+// wipe what a longer value of the previous pass left (two digits).
+void show_position(const char* name, uint16_t value)
+{
+    console_write(name);
+    console_write_number(value);
+    console_write("  ");
+    console_line_end();
+}
+
+// Rows 3 to 5 from column 1. The blanks behind the label are as long as
+// the longest label.
 void show_status()
 {
     console_place_cursor(1, 3);
-    console_write("X = ");
-    console_write_number(mouse_state.X);
-    console_write("  ");
-    console_line_end();
-    console_write("Y = ");
-    console_write_number(mouse_state.Y);
-    console_write("  ");
-    console_line_end();
+    show_position("X = ", mouse_state.X);
+    show_position("Y = ", mouse_state.Y);
     set_button_label(mouse_state.Buttons);
     console_write("BUTTONS = ");
-    console_write(button_label ? button_label : "");
+    console_write(button_label);
     console_write("              ");
     console_line_end();
 }

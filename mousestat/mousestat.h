@@ -11,7 +11,7 @@ struct MouseState {
 };
 
 extern MouseState mouse_state;
-extern const char* button_label;  // null until a pass sees 0-3: the empty label
+extern const char* button_label;  // empty until a pass sees 0-3
 
 bool reset_mouse_driver();
 void show_mouse_cursor();

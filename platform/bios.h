@@ -1,64 +1,91 @@
-// BIOS-level primitives: the small set of machine operations that the
-// platform's own logic (console, break handling, random generator, mouse
-// call) stands on. Each backend provides them: platform/dos in real mode,
-// platform/sim on the simulated PC. Nothing above this line knows which.
+// The machine primitives the platform's own logic (console, break handling,
+// random seeding, mouse call) stands on, named by what provides them: the
+// video BIOS and its data, the keyboard BIOS, the break mark, the interrupt
+// vector table, the mouse driver, DOS. Each backend provides them:
+// platform/dos in real mode, platform/sim on the simulated PC. The logic
+// calls down into them and nothing here calls up, but for the one entry the
+// backend's process start makes, platform_run. Programs never include this.
 #pragma once
 
 #include <stdint.h>
 
-// What INT 10h AH=0Fh reports: the video mode in the low byte (bit 7, the
+#include "mouse_registers.h"
+
+// --- Entry (called by the backend's process start) -------------------------
+
+// Hooks the break, sets up the console and runs the entry; an entry that
+// returns ends the program with exit code 0.
+[[noreturn]] void platform_run(void (*entry)());
+
+// --- Video BIOS (INT 10h) and its data area ---------------------------------
+
+// What AH=0Fh reports: the video mode in the low byte (bit 7, the
 // no-clear flag, masked), the display page shown in the high byte.
-uint16_t bios_video_state();
+uint16_t video_state();
 inline uint8_t video_mode_of(uint16_t state) { return uint8_t(state); }
 inline uint8_t display_page_of(uint16_t state) { return uint8_t(state >> 8); }
-void bios_set_video_mode(uint8_t mode);
-// Shows another display page (INT 10h AH=05h).
-void bios_set_display_page(uint8_t page);
-// Columns and rows of the current mode (BIOS data area 40:4A and 40:84 + 1).
-uint8_t bios_columns();
-uint8_t bios_rows();
+// AH=00h; also a program's operation (platform.h).
+void video_set_mode(uint8_t mode);
+// Shows another display page (AH=05h).
+void video_show_page(uint8_t page);
+// Columns and rows of the current mode (40:4A, and 40:84 + 1 or 25) as a
+// cursor position past the bottom right corner: columns in the low byte,
+// rows in the high byte.
+uint16_t video_size();
 
-// Cursor of display page 0 as the BIOS keeps it (and INT 10h takes it in
-// DX): row in the high byte, column in the low byte, both from 0.
+// Cursor of display page 0 as the BIOS keeps it (40:50, and INT 10h takes
+// it in DX): row in the high byte, column in the low byte, both from 0.
 inline uint16_t cursor_at(uint8_t column, uint8_t row) { return uint16_t(row << 8 | column); }
 inline uint8_t cursor_column(uint16_t at) { return uint8_t(at); }
 inline uint8_t cursor_row(uint16_t at) { return uint8_t(at >> 8); }
-uint16_t bios_cursor();
-void bios_set_cursor(uint16_t at);
+uint16_t video_cursor();
+void video_set_cursor(uint16_t at);
 
-// Attribute of the cell under the cursor of page 0.
-uint8_t bios_attribute_at_cursor();
-// Stores count characters of text as cells of page 0 from a position on, all
-// in one attribute, within one row. Row stride: the current mode's columns.
-void bios_put_cells(uint16_t at, const char* text, uint8_t count, uint8_t attribute);
-// Scrolls the rectangle (0,0)-(columns-1, rows-1) of page 0 up by lines,
-// blanking the rows that come in in the attribute; 0 lines blanks it all.
-void bios_scroll_up(uint8_t lines, uint8_t columns, uint8_t rows, uint8_t attribute);
+// The cell under the cursor of page 0 (AH=08h): the character in the low
+// byte, its attribute in the high byte.
+uint16_t video_cell_at_cursor();
+// Stores the characters of text up to its end or to room cells, whichever
+// comes first, as cells of page 0 from the position at on, all in one
+// attribute, within one row, straight into text memory; at moves past them
+// and the text past them comes back. Row stride: the current mode's
+// columns. The room (at least 1) in the low byte of room_attribute, the
+// attribute in the high byte: three arguments at most, so that none goes
+// on the stack (cmake/DosProgram.cmake).
+const char* video_put_text(uint16_t& at, const char* text, uint16_t room_attribute);
+// Scrolls the rectangle from the top left cell to last_cell (a cursor
+// position) of page 0 up by lines, blanking the rows that come in in the
+// attribute of blank's high byte (as a cell holds it); 0 lines blanks it
+// all (AH=06h).
+void video_scroll_up(uint8_t lines, uint16_t last_cell, uint16_t blank);
 
-// Keyboard buffer: a keystroke waits (not removed); take one out.
-bool bios_key_waiting();
-void bios_key_take();
+// --- Keyboard BIOS (INT 16h) and the time of day ----------------------------
 
-// The Ctrl-Break mark, set by the break interrupt, cleared by the console.
-bool bios_break_marked();
-void bios_break_clear();
-
-// BIOS time of day: timer ticks since midnight (40:6C).
+// A keystroke waits (AH=01h, not removed); take one out (AH=00h).
+bool keyboard_key_waiting();
+void keyboard_key_take();
+// Timer ticks since midnight (40:6C).
 uint32_t bios_ticks();
 
-// An interrupt vector as segment:offset (segment in the high word), and a
-// byte of memory anywhere in the first megabyte.
-uint32_t bios_vector(uint8_t number);
-uint8_t bios_peek(uint16_t segment, uint16_t offset);
+// --- Break mark (the platform's INT 1Bh hook) --------------------------------
+
+// Hooks INT 1Bh, first thing at process start: a Ctrl-Break then only sets
+// the mark, which the console clears.
+void break_hook();
+bool break_marked();
+void break_clear();
+// Puts the vector back, last thing before the process ends.
+void break_unhook();
+
+// --- Interrupt vector table ---------------------------------------------------
+
+// An interrupt vector as segment:offset (segment in the high word), and the
+// first byte of the code it points at.
+uint32_t vector_read(uint8_t number);
+uint8_t vector_first_byte(uint8_t number);
+
+// --- Mouse driver (INT 33h) and DOS (INT 21h) --------------------------------
 
 // Raises INT 33h with these registers and takes back the driver's answer.
-struct MouseRegisters;
-void bios_mouse_int(MouseRegisters& regs);
-
-// Hooks what the platform needs hooked (the Ctrl-Break interrupt); first
-// thing at process start.
-void bios_startup();
-
-// Ends the process with the exit code, after putting back every vector the
-// platform hooked.
-[[noreturn]] void bios_exit(uint8_t code);
+void mouse_driver_int(MouseRegisters& regs);
+// Ends the process with the exit code (AH=4Ch).
+[[noreturn]] void dos_exit(uint8_t code);

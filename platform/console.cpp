@@ -1,105 +1,131 @@
-// The text console, written once over the BIOS-level primitives.
+// The text console and the process around it, written once over the machine
+// primitives (bios.h): start, window, wrap, scroll, attribute, numbers,
+// break handling, end.
 //
 // The window is fixed at start-up; the cursor is not kept here but read from
 // the BIOS (page 0) at every output and handed back to it afterwards, so a
 // mode change made outside the console moves where the next text goes.
 #include "platform.h"
+#include "backend.h"
 #include "bios.h"
 
 namespace {
 
-uint8_t window_columns;
-uint8_t window_rows;
-uint8_t attribute;
+// The window's columns and rows in one word, as a cursor position past its
+// bottom right corner: one load gives the corner the scroll takes.
+uint16_t window;
+// The current attribute in the high byte, as a text cell holds it: the
+// scroll takes it so in BX, and one OR puts the room of a run beside it for
+// video_put_text.
+uint16_t attribute_cell;
 void (*break_routine)();
 
+uint8_t window_columns() { return cursor_column(window); }
+uint8_t window_rows() { return cursor_row(window); }
+uint16_t window_last_cell() { return uint16_t(window - cursor_at(1, 1)); }
+
 // Column 1 of the next row; on the bottom row the window scrolls instead.
+// In 8 bits: a BIOS cursor row is below 255.
 uint16_t next_row(uint16_t at)
 {
-    uint8_t row = cursor_row(at);
-    if (row + 1 >= window_rows)
-        bios_scroll_up(1, window_columns, window_rows, attribute);
-    else
-        ++row;
+    uint8_t row = uint8_t(cursor_row(at) + 1);
+    if (row >= window_rows()) {
+        video_scroll_up(1, window_last_cell(), attribute_cell);
+        --row;
+    }
     return cursor_at(0, row);
 }
 
 void new_line()
 {
-    bios_set_cursor(next_row(bios_cursor()));
+    video_set_cursor(next_row(video_cursor()));
+}
+
+// noinline: the two ways out share it.
+[[noreturn, gnu::noinline]] void end_process(uint8_t code)
+{
+    break_unhook();
+    dos_exit(code);
 }
 
 [[noreturn]] void act_on_break()
 {
-    bios_break_clear();
+    break_clear();
     if (break_routine)
-        break_routine();
-    while (bios_key_waiting())
-        bios_key_take();
+        call_routine(break_routine);
+    while (keyboard_key_waiting())
+        keyboard_key_take();
     console_write("^C");
     new_line();
-    bios_exit(255);
+    end_process(255);
+}
+
+// Takes the console's window and start-up attribute, setting mode 03h
+// first when the display is not in a text mode and showing page 0 when a
+// text mode shows another page (the text goes into page 0).
+void console_startup()
+{
+    uint16_t video = video_state();
+    uint8_t mode = video_mode_of(video);
+    if (mode > 3 && mode != 7)
+        video_set_mode(0x03);
+    else if (display_page_of(video) != 0)
+        video_show_page(0);
+    window = video_size();
+    attribute_cell = uint16_t(video_cell_at_cursor() & 0x7F00);
 }
 
 }  // namespace
 
-void console_startup()
+void platform_run(void (*entry)())
 {
-    // A text mode stays, but the text goes into page 0: a program before
-    // may have left another page shown.
-    uint16_t video = bios_video_state();
-    uint8_t mode = video_mode_of(video);
-    if (mode > 3 && mode != 7)
-        bios_set_video_mode(0x03);
-    else if (display_page_of(video) != 0)
-        bios_set_display_page(0);
-    window_columns = bios_columns();
-    window_rows = bios_rows();
-    attribute = bios_attribute_at_cursor() & 0x7F;
+    break_hook();
+    console_startup();
+    entry();
+    program_end(0);
 }
 
 void console_clear()
 {
-    bios_scroll_up(0, window_columns, window_rows, attribute);
-    bios_set_cursor(cursor_at(0, 0));
+    video_scroll_up(0, window_last_cell(), attribute_cell);
+    video_set_cursor(cursor_at(0, 0));
 }
 
 void console_place_cursor(uint8_t column, uint8_t row)
 {
-    if (column == 0 || column > window_columns || row == 0 || row > window_rows)
+    if (column == 0 || column > window_columns() || row == 0 || row > window_rows())
         return;
-    bios_set_cursor(cursor_at(column - 1, row - 1));
+    video_set_cursor(cursor_at(column - 1, row - 1));
 }
 
 void console_set_foreground(uint8_t colour)
 {
-    attribute = (attribute & 0x70) | (colour & 0x0F);
+    attribute_cell = uint16_t((attribute_cell & 0x7000) | (colour & 0x0F) << 8);
 }
 
 void console_write(const char* text)
 {
-    uint16_t at = bios_cursor();
+    uint16_t at = video_cursor();
     while (*text) {
         // Past the window's last column (a cursor placed there from outside,
         // or the end of the previous run) the text goes on one row down.
-        if (cursor_column(at) >= window_columns)
+        if (cursor_column(at) >= window_columns())
             at = next_row(at);
-        uint8_t room = window_columns - cursor_column(at);
-        uint8_t count = text_length(text, room);
-        bios_put_cells(at, text, count, attribute);
-        text += count;
-        at += count;
-        if (cursor_column(at) >= window_columns)
+        uint8_t room = uint8_t(window_columns() - cursor_column(at));
+        text = video_put_text(at, text, uint16_t(attribute_cell | room));
+        if (cursor_column(at) >= window_columns())
             at = next_row(at);
     }
-    bios_set_cursor(at);
+    video_set_cursor(at);
 }
 
 void console_write_number(int32_t value)
 {
-    char digits[12];
-    char* p = digits + sizeof digits;
-    *--p = 0;
+    // A static buffer: addressed by constant displacements, where one on the
+    // stack takes 32-bit addressing, and its last byte stays the zero that
+    // ends the text.
+    static char digits[12];
+    char* p = digits + sizeof digits - 1;
     uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
     do {
         *--p = char('0' + magnitude % 10);
@@ -113,7 +139,7 @@ void console_write_number(int32_t value)
 void console_line_end()
 {
     new_line();
-    if (bios_break_marked())
+    if (break_marked())
         act_on_break();
 }
 
@@ -124,12 +150,12 @@ void console_on_break(void (*before_report)())
 
 bool console_key_waiting()
 {
-    return bios_key_waiting();
+    return keyboard_key_waiting();
 }
 
 void program_end(uint8_t code)
 {
-    if (bios_break_marked())
+    if (break_marked())
         act_on_break();
-    bios_exit(code);
+    end_process(code);
 }

@@ -9,11 +9,10 @@ namespace {
 // driver (a RETF would also leave the call's flags on the stack).
 bool driver_present()
 {
-    uint32_t vector = bios_vector(0x33);
-    if (vector == 0)
+    if (vector_read(0x33) == 0)
         return false;
-    uint8_t first = bios_peek(uint16_t(vector >> 16), uint16_t(vector));
-    return first != 0xCF && first != 0xCB && first != 0xCA;  // IRET, RETF, RETF n
+    uint8_t first = vector_first_byte(0x33);
+    return first != 0xCF && (first & 0xFE) != 0xCA;  // IRET; RETF n (CAh), RETF (CBh)
 }
 
 }  // namespace
@@ -24,5 +23,5 @@ void mouse_driver_call(MouseRegisters& regs)
         regs = MouseRegisters{0, 0, 0, 0};
         return;
     }
-    bios_mouse_int(regs);
+    mouse_driver_int(regs);
 }

@@ -10,6 +10,7 @@
 
 #include <stdint.h>
 
+#include "mouse_registers.h"
 #include "platform_hw.h"
 #include "random.h"
 
@@ -55,10 +56,6 @@ void video_set_mode(uint8_t mode);
 
 // --- Mouse driver (INT 33h) ------------------------------------------------
 
-struct MouseRegisters {
-    uint16_t ax, bx, cx, dx;
-};
-
 // Raises INT 33h with the registers and stores the driver's answer back.
 // With no driver behind the vector the call does nothing and answers as a
 // missing driver: every register 0.
@@ -71,12 +68,13 @@ void mouse_driver_call(MouseRegisters& regs);
 // random.h, the draw inline.
 
 // --- Inline from the backend (platform_hw.h) --------------------------------
+// Exactly the hot primitives the programs use:
 //   uint8_t port_read(uint16_t port);
 //   void port_write(uint16_t port, uint8_t value);
 //   void port_write_bytes(uint16_t port, const uint8_t*& bytes, uint32_t& count);
 //        // as many bytes as count's low half, one write each, bytes moved on
 //        // past them; leaves that half 0 and the upper half as it was
 //   void frame_buffer_store(uint16_t offset, uint8_t value);  // A000h:offset
-//   void frame_buffer_select();  // then, while nothing else loads FS:
+//   void frame_buffer_select();  // then, while nothing else selects:
 //   void frame_buffer_put(uint16_t offset, uint8_t value);    // A000h:offset
-//   void multiply_wide(uint32_t a, uint32_t b, uint32_t& low, uint32_t& high);
+//   uint8_t and_bits(uint8_t value, uint8_t mask, bool& zero);  // value & mask

@@ -11,7 +11,7 @@
 
 #include <stdint.h>
 
-#include "platform_hw.h"
+#include "backend.h"
 
 // Seeds the generator from the BIOS time of day (random.cpp).
 void random_seed();

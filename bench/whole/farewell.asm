@@ -30,7 +30,7 @@ PIXELS  equ     65535
 
 main:
         mov     ax, 0013h
-        int     10h
+        bios    10h
         mov     ebx, [fs:46Ch]          ; seed from the time of day
         xor     ebx, 9E3779B9h
         imul    ebx, ebx, 85EBCA6Bh
@@ -54,10 +54,10 @@ main:
         jnz     .pixel
 
 .wait:  mov     ah, 01h                 ; until a key waits; it stays there
-        int     16h
+        bios    16h
         jz      .wait
         mov     ax, 0003h
-        int     10h
+        bios    10h
         mov     si, message
         call    write
         call    line_end

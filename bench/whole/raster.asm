@@ -37,7 +37,9 @@ main:
         mov     [attribute], al
         mov     si, title
 .line:  call    write                   ; rows 1 to 4, the last one empty
+        push    si
         call    line_end
+        pop     si
         cmp     si, title_end
         jb      .line
         mov     dx, 1401h               ; column 1, row 20
@@ -77,7 +79,7 @@ pass:
         test    al, 08h                 ; vertical retrace
         jz      pass
         mov     ah, 01h                 ; a key waiting?
-        int     16h
+        bios    16h
         jz      restart
 
         xor     al, al                  ; all lines enabled

@@ -1,187 +1,197 @@
-// The BIOS-level primitives in real mode: every BIOS, DOS and driver call
-// goes through bios_int (startup.S), which keeps all registers but the four
-// the calls answer in, and the BIOS data area (segment 40h) is read
-// directly where it holds the answer.
+// The machine primitives in real mode. Every call into the BIOS or the
+// mouse driver goes through its routine in startup.S (video_bios,
+// keyboard_bios, mouse_driver), which keeps every register but the answer
+// whatever the handler does; the asm statements here name only the answer
+// registers (AX and BX, and CX DX from the mouse driver) as changed. The
+// BIOS data area is read directly where it holds the answer (memory.h).
+//
+// The asm loads the function numbers as 8-bit immediates: the compiled code
+// would load each as a 32-bit value, two to four bytes more.
 #include "bios.h"
-#include "platform.h"
-#include "platform_hw.h"
+
+#include "memory.h"
+
+#define VIDEO_BIOS(function) "movb $" #function ", %%ah\n\tcallw video_bios"
+#define KEYBOARD_BIOS(function) "movb $" #function ", %%ah\n\tcallw keyboard_bios"
 
 namespace {
 
-constexpr uint16_t bios_data = 0x40;
 constexpr uint8_t break_interrupt = 0x1B;
-
-
 uint32_t saved_break_vector;
-bool break_hooked;
-
-// AX with the vector address of interrupt number in the upper half, as
-// bios_int (startup.S) takes it. Each call below names the registers it
-// loads as inputs and AX (BX CX DX for the mouse driver) as its answer:
-// the trampoline keeps every other register whatever the handler does.
-constexpr uint32_t call(uint8_t number, uint16_t ax)
-{
-    return uint32_t(number) << 18 | ax;
-}
 
 }  // namespace
 
 // The Ctrl-Break stub (startup.S) and the mark it sets through CS.
 extern "C" {
 void break_stub();
-volatile uint8_t bios_break_flag;
+volatile uint8_t break_mark;
 }
 
-uint16_t bios_video_state()
+uint16_t video_state()
 {
     uint16_t ax, bx;
-    asm volatile("callw bios_int_answers"
-                 : "=a"(ax), "=b"(bx)
-                 : "a"(call(0x10, 0x0F00))
-                 : "cx", "dx");
+    asm volatile(VIDEO_BIOS(0x0F) : "=a"(ax), "=b"(bx) : : "cc", "memory");
     return uint16_t((bx & 0xFF00) | (ax & 0x7F));
 }
 
-void bios_set_video_mode(uint8_t mode)
+void video_set_mode(uint8_t mode)
 {
-    uint16_t ax;
-    asm volatile("callw bios_int" : "=a"(ax) : "a"(call(0x10, mode)) : "memory");
+    asm volatile(VIDEO_BIOS(0x00) : "+a"(mode) : : "ebx", "cc", "memory");
 }
 
-void bios_set_display_page(uint8_t page)
+void video_show_page(uint8_t page)
 {
-    uint16_t ax;
-    asm volatile("callw bios_int" : "=a"(ax) : "a"(call(0x10, uint16_t(0x0500 | page))));
+    asm volatile(VIDEO_BIOS(0x05) : "+a"(page) : : "ebx", "cc", "memory");
 }
 
-uint8_t bios_columns()
-{
-    return far_read8(bios_data, 0x4A);
-}
-
-uint8_t bios_rows()
+uint16_t video_size()
 {
     // 40:84 holds rows - 1 on EGA and VGA; older adapters leave it 0.
-    uint8_t last = far_read8(bios_data, 0x84);
-    return last ? uint8_t(last + 1) : 25;
+    uint16_t size;
+    asm volatile("movb %%fs:%c1, %%al\n\t"
+                 "movb %%fs:%c2, %%ah\n\t"
+                 "testb %%ah, %%ah\n\t"
+                 "jnz 1f\n\t"
+                 "movb $24, %%ah\n"
+                 "1:\tincb %%ah"
+                 : "=a"(size) : "i"(bios_data::columns), "i"(bios_data::last_row) : "cc");
+    return size;
 }
 
-uint16_t bios_cursor()
+uint16_t video_cursor()
 {
-    return far_read16(bios_data, 0x50);
+    return low_read16<bios_data::cursor_page_0>();
 }
 
-void bios_set_cursor(uint16_t at)
+// noinline: one copy of the call for the many places that set the cursor.
+[[gnu::noinline]] void video_set_cursor(uint16_t at)
 {
     uint16_t ax;
-    asm volatile("callw bios_int" : "=a"(ax) : "a"(call(0x10, 0x0200)), "b"(0), "d"(at));
+    uint16_t page = 0;
+    asm volatile(VIDEO_BIOS(0x02) : "=a"(ax), "+b"(page), "+d"(at) : : "cc", "memory");
 }
 
-uint8_t bios_attribute_at_cursor()
+uint16_t video_cell_at_cursor()
 {
-    uint16_t ax;
-    asm volatile("callw bios_int" : "=a"(ax) : "a"(call(0x10, 0x0800)), "b"(0));
-    return uint8_t(ax >> 8);
+    uint16_t cell, page = 0;
+    asm volatile(VIDEO_BIOS(0x08) : "=a"(cell), "+b"(page) : : "cc", "memory");
+    return cell;
 }
 
-void bios_put_cells(uint16_t at, const char* text, uint8_t count, uint8_t attribute)
+const char* video_put_text(uint16_t& at, const char* text, uint16_t room_attribute)
 {
-    if (!count)
-        return;
-    // Text memory of page 0: B000h in the monochrome mode 7, B800h otherwise.
-    uint16_t segment = far_read8(bios_data, 0x49) == 7 ? 0xB000 : 0xB800;
-    uint16_t offset =
-        uint16_t((cursor_row(at) * far_read16(bios_data, 0x4A) + cursor_column(at)) * 2);
-    // LODSB takes the character into AL beside the attribute in AH, STOSW
-    // stores the cell: two instructions a cell, ES borrowed for STOSW.
-    uint32_t cells = count;
-    uint16_t cell = uint16_t(attribute << 8);
+    // Text memory of page 0: B000h in the monochrome mode 7, B800h
+    // otherwise; the cell at (row * columns + column) * 2. Then one loop:
+    // LODSB takes the character into AL beside the attribute in AH, the end
+    // of the text stops it (SI back on the zero), STOSW stores the cell,
+    // LOOP counts the room down; the cells stored move the cursor on. All
+    // in 16-bit instructions, which need no prefix here; ES is borrowed for
+    // STOSW.
     asm volatile("pushw %%es\n\t"
-                 "movw %w[segment], %%es\n"
-                 "1:\tlodsb\n\t"
+                 "movb %%dh, %%al\n\t"
+                 "mulb %%fs:%c[columns]\n\t"
+                 "movzbw %%dl, %%di\n\t"
+                 "addw %%ax, %%di\n\t"
+                 "addw %%di, %%di\n\t"
+                 "movw $0xB800, %%ax\n\t"
+                 "cmpb $7, %%fs:%c[mode]\n\t"
+                 "jne 1f\n\t"
+                 "movb $0xB0, %%ah\n"
+                 "1:\tmovw %%ax, %%es\n\t"
+                 "movb %%ch, %%ah\n\t"
+                 "xorb %%ch, %%ch\n\t"
+                 "movw %%cx, %%bx\n"
+                 "2:\tlodsb\n\t"
+                 "testb %%al, %%al\n\t"
+                 "jz 3f\n\t"
                  "stosw\n\t"
-                 "loop 1b\n\t"
+                 "loop 2b\n\t"
+                 "incw %%si\n"
+                 "3:\tdecw %%si\n\t"
+                 "subw %%cx, %%bx\n\t"
+                 "addw %%bx, %%dx\n\t"
                  "popw %%es"
-                 : "+S"(text), "+D"(offset), "+c"(cells), "+a"(cell)
-                 : [segment] "r"(segment),
+                 : "+S"(text), "+c"(room_attribute), "+d"(at)
+                 : [columns] "i"(bios_data::columns), [mode] "i"(bios_data::video_mode),
                    "m"(*(const char(*)[256])text)
-                 : "memory");
+                 : "eax", "ebx", "edi", "cc", "memory");
+    return text;
 }
 
-void bios_scroll_up(uint8_t lines, uint8_t columns, uint8_t rows, uint8_t attribute)
+void video_scroll_up(uint8_t lines, uint16_t last_cell, uint16_t blank)
 {
-    uint16_t ax;
-    asm volatile("callw bios_int"
-                 : "=a"(ax)
-                 : "a"(call(0x10, uint16_t(0x0600 | lines))), "b"(uint16_t(attribute << 8)),
-                   "c"(0), "d"(uint16_t((rows - 1) << 8 | (columns - 1))));
+    asm volatile("xorw %%cx, %%cx\n\t" VIDEO_BIOS(0x06)
+                 : "+a"(lines), "+b"(blank), "+d"(last_cell) : : "ecx", "cc", "memory");
 }
 
-bool bios_key_waiting()
+bool keyboard_key_waiting()
 {
-    uint16_t ax;
     bool empty;
-    asm volatile("callw bios_int" : "=a"(ax), "=@ccz"(empty) : "a"(call(0x16, 0x0100)));
+    uint16_t ax;
+    asm volatile(KEYBOARD_BIOS(0x01) : "=a"(ax), "=@ccz"(empty) : : "ebx", "memory");
     return !empty;
 }
 
-void bios_key_take()
+void keyboard_key_take()
 {
     uint16_t ax;
-    asm volatile("callw bios_int" : "=a"(ax) : "a"(call(0x16, 0x0000)));
-}
-
-bool bios_break_marked()
-{
-    return bios_break_flag != 0;
-}
-
-void bios_break_clear()
-{
-    bios_break_flag = 0;
+    asm volatile(KEYBOARD_BIOS(0x00) : "=a"(ax) : : "ebx", "cc", "memory");
 }
 
 uint32_t bios_ticks()
 {
-    return far_read32(bios_data, 0x6C);
+    return low_read32<bios_data::ticks>();
 }
 
-uint32_t bios_vector(uint8_t number)
+void break_hook()
 {
-    // Offset first, then segment: read as one dword the segment is the
-    // high word already.
-    return far_read32(0, uint16_t(number * 4));
+    // The stub's address with CS: PUSH CS, PUSH the offset, one 32-bit POP.
+    uint32_t stub;
+    asm("pushw %%cs\n\tpushw $break_stub\n\tpopl %0" : "=r"(stub));
+    saved_break_vector = low_exchange32<vector_address(break_interrupt)>(stub);
 }
 
-uint8_t bios_peek(uint16_t segment, uint16_t offset)
+bool break_marked()
 {
-    return far_read8(segment, offset);
+    return break_mark != 0;
 }
 
-void bios_mouse_int(MouseRegisters& regs)
+void break_clear()
 {
-    uint32_t ax = call(0x33, regs.ax);
-    asm volatile("callw bios_int_answers"
-                 : "+a"(ax), "+b"(regs.bx), "+c"(regs.cx), "+d"(regs.dx));
-    regs.ax = uint16_t(ax);
+    break_mark = 0;
 }
 
-void bios_startup()
+void break_unhook()
 {
-    // One 32-bit store replaces offset and segment together, so the
-    // keyboard interrupt never sees half a vector.
-    uint16_t here;
-    asm("movw %%cs, %w0" : "=r"(here));
-    saved_break_vector = far_read32(0, break_interrupt * 4);
-    far_write32(0, break_interrupt * 4,
-                uint32_t(here) << 16 | uint16_t(uintptr_t(&break_stub)));
-    break_hooked = true;
+    low_exchange32<vector_address(break_interrupt)>(saved_break_vector);
 }
 
-void bios_exit(uint8_t code)
+uint32_t vector_read(uint8_t number)
 {
-    if (break_hooked)
-        far_write32(0, break_interrupt * 4, saved_break_vector);
-    asm volatile("callw bios_int" : : "a"(call(0x21, uint16_t(0x4C00 | code))));
+    // Offset first, then segment: read as one dword the segment is the high
+    // word already.
+    return low_read32(vector_address(number));
+}
+
+uint8_t vector_first_byte(uint8_t number)
+{
+    // LGS loads the vector as GS:BX in one instruction.
+    uint8_t value;
+    uint16_t address = vector_address(number);
+    asm volatile("lgsw %%fs:(%%bx), %%bx\n\tmovb %%gs:(%%bx), %0" : "=q"(value), "+b"(address));
+    return value;
+}
+
+void mouse_driver_int(MouseRegisters& regs)
+{
+    asm volatile("callw mouse_driver"
+                 : "+a"(regs.ax), "+b"(regs.bx), "+c"(regs.cx), "+d"(regs.dx)
+                 :
+                 : "cc", "memory");
+}
+
+void dos_exit(uint8_t code)
+{
+    asm volatile("movb $0x4C, %%ah\n\tint $0x21" : : "a"(code));
     __builtin_unreachable();
 }

@@ -4,7 +4,7 @@
 #include <stddef.h>
 
 #include "platform.h"
-#include "start.h"
+#include "bios.h"
 
 extern "C" {
 

@@ -22,44 +22,36 @@ _start:
         cmpw    $__memory_needed, %ax
         jb      .Lrefuse
 .Lmemory_ok:
-        # A 386 or later? On the 8086 and 186 FLAGS bits 12-15 read as all
-        # ones whatever is written; on the 286 in real mode bits 12-14 stay
-        # clear when set.
+        # A 386 or later? With bits 12-14 of FLAGS set, the 8086 and 186
+        # read bits 12-15 all set, the 286 in real mode bits 12-14 all
+        # clear; the 386 keeps some of 12-14 and bit 15 clear. AND leaves
+        # OF clear, so JLE takes both a zero and a set sign.
+        movw    $.Lcpu_message, %dx
+        pushfw
         pushfw
         popw    %ax
-        movw    %ax, %cx
-        andw    $0x0FFF, %ax
+        orb     $0x70, %ah
         pushw   %ax
         popfw
         pushfw
         popw    %ax
-        andw    $0xF000, %ax
-        cmpw    $0xF000, %ax
-        je      .Lnot_386
-        movw    %cx, %ax
-        orw     $0x7000, %ax
-        pushw   %ax
         popfw
-        pushfw
-        popw    %ax
-        pushw   %cx
-        popfw
-        testw   $0x7000, %ax
-        jz      .Lnot_386
+        andb    $0xF0, %ah
+        jle     .Lrefuse
 
         cld
+        # FS: the interrupt vectors and the BIOS data area (memory.h).
+        pushw   $0
+        popw    %fs
         # The compiled code addresses the stack through ESP.
         movzwl  %sp, %esp
         # DOS hands over memory as the last program left it.
         movw    $__bss_start, %di
-        movw    $__bss_end, %cx
-        subw    %di, %cx
+        movw    $__bss_size, %cx
         xorb    %al, %al
         rep stosb
-        calll   platform_start
+        callw   platform_start
 
-.Lnot_386:
-        movw    $.Lcpu_message, %dx
 .Lrefuse:
         movb    $0x09, %ah
         int     $0x21
@@ -71,54 +63,60 @@ _start:
 .Lmemory_message:
         .ascii  "Not enough memory\r\n$"
 
-# Every call the compiled code makes into the BIOS, DOS or a driver comes
-# through here, with the interrupt's vector address (number * 4) in bits
-# 16-31 of EAX and AX BX CX DX as the function takes them. bios_int hands
-# back AX and FLAGS as the handler left them, bios_int_answers AX BX CX DX
-# and FLAGS; all else comes back as it was, whatever the handler changes:
-# EBP (the compiled code keeps pointers in it), ESI and EDI whole, DS and
-# ES, and ESP with its upper half clear. The handler is entered as INT
-# enters it: FLAGS pushed, interrupts off, a far call through the vector.
-        .section .text.bios_int, "ax", @progbits
-        .globl  bios_int
-bios_int:
-        pushl   %ebx
-        pushl   %ecx
-        pushl   %edx
-        callw   bios_int_answers
-        popl    %edx
-        popl    %ecx
-        popl    %ebx
-        retw
-
-        .globl  bios_int_answers
-bios_int_answers:
-        pushl   %ebp
-        pushl   %esi
-        pushl   %edi
+# Every call the compiled code makes into the BIOS or a driver (but the
+# process end) comes through one of these, with AX BX CX DX as the function
+# takes them. Back come AX, BX (AH=0Fh answers the page in BH) and FLAGS as
+# the handler left them, from the mouse driver also CX DX; everything else is as it was, whatever the handler
+# changes: the other general registers whole (the compiled code keeps
+# pointers in EBP and the upper halves are its too), DS, ES and FS, and ESP
+# with its upper half clear. The answers go into the PUSHAD frame, which POPAD
+# then hands back. One routine per interrupt, so that a call site is 3
+# bytes, and the asm statements name only the answers as changed.
+        .section .text.video_bios, "ax", @progbits
+        .globl  video_bios, keyboard_bios
+keyboard_bios:
         pushw   %ds
         pushw   %es
-        movl    %eax, %esi
-        shrl    $16, %esi
-        pushw   $0
-        popw    %es
-        pushfw
-        cli
-        lcallw  *%es:(%si)
+        pushw   %fs
+        pushal
+        int     $0x16
+        jmp     bios_answer_bx_ax
+video_bios:
+        pushw   %ds
+        pushw   %es
+        pushw   %fs
+        pushal
+        int     $0x10
+bios_answer_bx_ax:
+        movw    %sp, %bp
+        movw    %bx, 16(%bp)
+        movw    %ax, 28(%bp)
+        popal
+        popw    %fs
         popw    %es
         popw    %ds
-        popl    %edi
-        popl    %esi
-        popl    %ebp
         movzwl  %sp, %esp
         retw
+
+        .section .text.mouse_driver, "ax", @progbits
+        .globl  mouse_driver
+mouse_driver:
+        pushw   %ds
+        pushw   %es
+        pushw   %fs
+        pushal
+        int     $0x33
+        movw    %sp, %bp
+        movw    %dx, 20(%bp)
+        movw    %cx, 24(%bp)
+        jmp     bios_answer_bx_ax
 
         .section .text.break_stub, "ax", @progbits
 # INT 1Bh, raised by the keyboard BIOS on Ctrl-Break: only mark it. DS is
 # whatever the interrupted code had, so the mark is reached through CS.
         .globl  break_stub
 break_stub:
-        movb    $1, %cs:bios_break_flag
+        movb    $1, %cs:break_mark
         iret
 
         .section .note.GNU-stack, "", @progbits

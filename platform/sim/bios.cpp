@@ -1,9 +1,10 @@
-// The BIOS-level primitives on the simulated PC.
+// The machine primitives on the simulated PC.
 #include "bios.h"
 
 #include <algorithm>
 
 #include "machine.h"
+#include "backend.h"
 #include "platform_hw.h"
 #include "sim_internal.h"
 
@@ -27,54 +28,57 @@ sim::Machine& query()
 
 }  // namespace
 
-uint16_t bios_video_state()
+uint16_t video_state()
 {
     sim::VideoState& v = query().video;
     return uint16_t(v.page << 8 | v.mode);
 }
-uint8_t bios_columns() { return query().video.columns; }
-uint8_t bios_rows() { return query().video.rows; }
+uint16_t video_size()
+{
+    sim::VideoState& v = query().video;
+    return cursor_at(v.columns, v.rows);
+}
 uint32_t bios_ticks() { return query().ticks; }
 
-uint16_t bios_cursor()
+uint16_t video_cursor()
 {
     sim::VideoState& v = query().video;
     return cursor_at(v.cursor_column, v.cursor_row);
 }
 
-uint8_t bios_attribute_at_cursor()
+uint16_t video_cell_at_cursor()
 {
     sim::Machine& m = query();
-    return uint8_t(m.cell(m.video.cursor_column, m.video.cursor_row) >> 8);
+    return m.cell(m.video.cursor_column, m.video.cursor_row);
 }
 
-uint32_t bios_vector(uint8_t number)
+uint32_t vector_read(uint8_t number)
 {
     sim::Machine& m = query();
     return number == 0x33 ? m.mouse.vector : 0;
 }
 
-uint8_t bios_peek(uint16_t segment, uint16_t offset)
+uint8_t vector_first_byte(uint8_t number)
 {
     sim::Machine& m = query();
-    return (uint32_t(segment) << 16 | offset) == m.mouse.vector ? m.mouse.handler_byte : 0;
+    return number == 0x33 ? m.mouse.handler_byte : 0;
 }
 
-void bios_set_video_mode(uint8_t mode)
+void video_set_mode(uint8_t mode)
 {
     sim::Machine& m = sim::current();
     m.step(Kind::SetMode, mode);
     m.set_mode(mode);
 }
 
-void bios_set_display_page(uint8_t page)
+void video_show_page(uint8_t page)
 {
     sim::Machine& m = sim::current();
     m.step(Kind::SetPage, page);
     m.video.page = page;
 }
 
-void bios_set_cursor(uint16_t at)
+void video_set_cursor(uint16_t at)
 {
     uint8_t column = cursor_column(at), row = cursor_row(at);
     sim::Machine& m = sim::current();
@@ -83,11 +87,13 @@ void bios_set_cursor(uint16_t at)
     m.video.cursor_row = row;
 }
 
-void bios_put_cells(uint16_t at, const char* text, uint8_t count, uint8_t attribute)
+const char* video_put_text(uint16_t& at, const char* text, uint16_t room_attribute)
 {
+    uint8_t room = uint8_t(room_attribute), attribute = uint8_t(room_attribute >> 8);
     uint8_t column = cursor_column(at), row = cursor_row(at);
     sim::Machine& m = sim::current();
-    for (uint8_t i = 0; i < count; ++i) {
+    uint8_t i = 0;
+    for (; i < room && text[i]; ++i) {
         uint8_t ch = uint8_t(text[i]);
         m.step(Kind::PutCell, uint16_t(column + i), row, ch, attribute);
         // Addressed as the text memory is: row stride of the current mode.
@@ -95,10 +101,14 @@ void bios_put_cells(uint16_t at, const char* text, uint8_t count, uint8_t attrib
         if (index < m.video.text.size())
             m.video.text[index] = uint16_t(attribute << 8 | ch);
     }
+    at = uint16_t(at + i);
+    return text + i;
 }
 
-void bios_scroll_up(uint8_t lines, uint8_t columns, uint8_t rows, uint8_t attribute)
+void video_scroll_up(uint8_t lines, uint16_t last_cell, uint16_t blank)
 {
+    uint8_t attribute = uint8_t(blank >> 8);
+    uint8_t columns = uint8_t(cursor_column(last_cell) + 1), rows = uint8_t(cursor_row(last_cell) + 1);
     sim::Machine& m = sim::current();
     m.step(Kind::Scroll, lines, attribute, columns, rows);
     sim::VideoState& v = m.video;
@@ -108,18 +118,18 @@ void bios_scroll_up(uint8_t lines, uint8_t columns, uint8_t rows, uint8_t attrib
     int width = std::min<int>(columns, v.columns);
     int height = std::min<int>(rows, v.rows);
     int shift = lines == 0 || lines >= height ? height : lines;
-    uint16_t blank = uint16_t(attribute << 8 | ' ');
+    uint16_t space = uint16_t(attribute << 8 | ' ');
     for (int r = 0; r < height; ++r)
         for (int c = 0; c < width; ++c) {
             int from = r + shift;
             v.text[size_t(r) * v.columns + c] =
-                from < height ? v.text[size_t(from) * v.columns + c] : blank;
+                from < height ? v.text[size_t(from) * v.columns + c] : space;
         }
 }
 
 // The buffer is read after the op's events, so that a key set to arrive at
 // the op is seen by it; the entry goes into the trace with what was seen.
-bool bios_key_waiting()
+bool keyboard_key_waiting()
 {
     sim::Machine& m = query();
     bool waiting = !m.keyboard.buffer.empty();
@@ -127,7 +137,7 @@ bool bios_key_waiting()
     return waiting;
 }
 
-void bios_key_take()
+void keyboard_key_take()
 {
     sim::Machine& m = query();
     if (m.keyboard.buffer.empty())
@@ -137,32 +147,35 @@ void bios_key_take()
     m.note(Kind::KeyTake, 0, code);
 }
 
-bool bios_break_marked()
+bool break_marked()
 {
     return sim::current().keyboard.break_mark;
 }
 
-void bios_break_clear()
+void break_clear()
 {
     sim::Machine& m = sim::current();
     m.step(Kind::BreakClear);
     m.keyboard.break_mark = false;
 }
 
-void bios_mouse_int(MouseRegisters& regs)
+void mouse_driver_int(MouseRegisters& regs)
 {
     sim::current().mouse_int(regs);
 }
 
-void bios_startup()
+void break_hook()
 {
     sim::current().break_hooked = true;
 }
 
-void bios_exit(uint8_t code)
+void break_unhook()
 {
-    sim::Machine& m = sim::current();
-    m.step(Kind::Exit, code);
-    m.break_hooked = false;
+    sim::current().break_hooked = false;
+}
+
+void dos_exit(uint8_t code)
+{
+    sim::current().step(Kind::Exit, code);
     sim::end_run(code, {});
 }

@@ -1,5 +1,5 @@
-// The simulated PC's side of the inline primitives: each goes to the
-// machine the program runs on (machine.h).
+// The simulated PC's side of the programs' inline primitives: each goes to
+// the machine the program runs on (machine.h).
 #pragma once
 
 #include <stdint.h>
@@ -8,7 +8,6 @@ namespace sim {
 uint8_t hw_port_read(uint16_t port);
 void hw_port_write(uint16_t port, uint8_t value);
 void hw_frame_buffer_store(uint16_t offset, uint8_t value);
-void hw_trace_draw(uint16_t range, uint16_t result);
 }  // namespace sim
 
 inline uint8_t port_read(uint16_t port) { return sim::hw_port_read(port); }
@@ -27,32 +26,10 @@ inline void frame_buffer_put(uint16_t offset, uint8_t value)
 {
     sim::hw_frame_buffer_store(offset, value);
 }
-inline void platform_trace_draw(uint16_t range, uint16_t result)
-{
-    sim::hw_trace_draw(range, result);
-}
-
-// The 64-bit product a * b as its low and high words.
-inline void multiply_wide(uint32_t a, uint32_t b, uint32_t& low, uint32_t& high)
-{
-    uint64_t product = uint64_t(a) * b;
-    low = uint32_t(product);
-    high = uint32_t(product >> 32);
-}
-
-inline uint32_t top_bits(uint32_t x, uint8_t k) { return x >> (32 - k); }
 
 inline uint8_t and_bits(uint8_t value, uint8_t mask, bool& zero)
 {
     value &= mask;
     zero = !value;
     return value;
-}
-
-inline uint8_t text_length(const char* text, uint8_t limit)
-{
-    uint8_t count = 0;
-    while (count < limit && text[count])
-        ++count;
-    return count;
 }

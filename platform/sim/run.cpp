@@ -14,7 +14,7 @@
 #include <type_traits>
 
 #include "sim_internal.h"
-#include "start.h"
+#include "bios.h"
 
 namespace sim {
 
