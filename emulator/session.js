@@ -345,6 +345,16 @@ class Session {
   }
 }
 
+// Starts `core` on `init`, what the emulator package takes: a dosbox.conf
+// text and files, or the bytes of a bundle as a player loads it.
+async function openSession(core, init, label) {
+  if (!CORES.includes(core)) throw new EmulatorError(`unknown core ${core}; use one of ${CORES.join(', ')}`);
+  const emu = emulators();
+  const ci = await withTimeout(
+    core === 'dosboxx' ? emu.dosboxXNode(init) : emu.dosboxNode(init), 30000, `${label}: ${core} start-up`);
+  return new Session(core, ci, `${label} [${core}]`);
+}
+
 let sessionCounter = 0;
 
 // Starts a session. `batch` is the list of lines of _RUN.BAT; `files` are
@@ -354,8 +364,6 @@ let sessionCounter = 0;
 async function startSession({
   core = 'dosbox', batch, files = [], mouse = true, machine, memsize, cputype, cycles, conf, label,
 } = {}) {
-  if (!CORES.includes(core)) throw new EmulatorError(`unknown core ${core}; use one of ${CORES.join(', ')}`);
-  const emu = emulators();
   const run = `${batch.join('\r\n')}\r\n`;
   const init = [
     runConf({ core, mouse, machine, memsize, cputype, cycles, conf }),
@@ -364,10 +372,7 @@ async function startSession({
     { path: '_RUN.BAT', contents: Uint8Array.from(Buffer.from(run, 'latin1')) },
   ];
   sessionCounter += 1;
-  const name = label || `session ${sessionCounter}`;
-  const ci = await withTimeout(
-    core === 'dosboxx' ? emu.dosboxXNode(init) : emu.dosboxNode(init), 30000, `${core} start-up`);
-  return new Session(core, ci, `${name} [${core}]`);
+  return openSession(core, init, label || `session ${sessionCounter}`);
 }
 
 // Runs programs one after the other in one session, each between two
@@ -449,6 +454,6 @@ async function runProgram(opts = {}) {
 }
 
 module.exports = {
-  CORES, KEY, MOUSE, DOS_BIN, OUT, runConf, emulators,
-  runProgram, runSequence, startSession, Session, assemble, dosFile, writeAtomic, sleep, withTimeout,
+  CORES, KEY, MOUSE, DOS_BIN, OUT, runConf,
+  runProgram, runSequence, startSession, openSession, assemble, dosFile, writeAtomic, sleep, withTimeout,
 };

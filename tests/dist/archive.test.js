@@ -13,20 +13,18 @@ const os = require('os');
 const path = require('path');
 const { execFileSync, spawnSync } = require('child_process');
 const { readZip } = require('./zip');
+const { DIST, VERSION, ARCHIVE, IMAGE, bundleName } = require('./release');
 
 const REPO = path.resolve(__dirname, '../..');
-const DIST = path.resolve(process.env.DIST_DIR || path.join(REPO, 'build/dist'));
-const DOS_BIN = path.resolve(process.env.DOS_BIN || path.join(REPO, 'build'));
 const DIST_SH = path.join(REPO, 'scripts/dist.sh');
-const VERSION = fs.readFileSync(path.join(REPO, 'VERSION'), 'utf8').trim();
-const { programs, dosboxConf } = require('../../emulator');
+const { programs, dosboxConf, DOS_BIN } = require('../../emulator');
 
 const PROGRAMS = programs().map((p) => p.dos);
 const FILES = [...PROGRAMS, 'README.TXT', 'FILE_ID.DIZ'];
 const EPOCH = Number(process.env.SOURCE_DATE_EPOCH
   || execFileSync('git', ['-C', REPO, 'log', '-1', '--format=%ct'], { encoding: 'utf8' }).trim());
 
-const archive = () => readZip(fs.readFileSync(path.join(DIST, `dospack-${VERSION}.zip`)));
+const archive = () => readZip(fs.readFileSync(path.join(DIST, ARCHIVE)));
 const entry = (name) => archive().find((e) => e.name === name);
 
 // The lines of a DOS text; throws at the first byte or line end a DOS
@@ -77,7 +75,7 @@ test('README.TXT and FILE_ID.DIZ: CR LF, plain ASCII, their widths, the name and
 });
 
 test('the floppy image: a 1.44 MB FAT disk that lists the same files with the same contents', () => {
-  const img = path.join(DIST, 'dospack.img');
+  const img = path.join(DIST, IMAGE);
   const disk = fs.readFileSync(img);
   assert.equal(disk.length, 1474560);
   assert.equal(disk.readUInt16LE(510), 0xaa55, 'no boot sector signature');
@@ -119,7 +117,7 @@ test('a second build of the same commit, elsewhere, at another time and time zon
 
 test('a player bundle per program: the program and the pack\'s dosbox configuration, which starts it', () => {
   for (const com of PROGRAMS) {
-    const name = `${com.replace(/\.COM$/, '')}.jsdos`;
+    const name = bundleName(com);
     const entries = readZip(fs.readFileSync(path.join(DIST, name)));
     assert.deepEqual(entries.filter((e) => !e.isDir).map((e) => e.name).sort(), ['.jsdos/dosbox.conf', com].sort(), name);
     assert.ok(entries.find((e) => e.name === com).data.equals(fs.readFileSync(path.join(DOS_BIN, com))), `${name}: ${com} differs from the built one`);

@@ -8,7 +8,7 @@
 // with the reason where it does not.
 
 const assert = require('node:assert/strict');
-const h = require('./harness');
+const h = require('../../emulator');
 const c = require('./checks');
 
 // FIXTURE B hooks INT 1Bh and waits for a keystroke; its exit code says
@@ -18,7 +18,7 @@ const delivery = new Map();
 function breakDelivery(core) {
   if (!delivery.has(core)) {
     delivery.set(core, h.runProgram({
-      core, com: h.assemble('fixtures/FIXTURE.ASM'), args: 'B', label: 'break delivery',
+      core, com: h.assemble('fixtures/FIXTURE.ASM', __dirname), args: 'B', label: 'break delivery',
       during: async (s) => {
         await s.waitFile('INLOOP.TXT');
         await s.ctrlBreak();

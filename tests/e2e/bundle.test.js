@@ -7,11 +7,9 @@
 
 const fs = require('fs');
 const path = require('path');
-const h = require('./harness');
+const h = require('../../emulator');
 const c = require('./checks');
-
-const REPO = path.resolve(__dirname, '../..');
-const DIST = path.resolve(process.env.DIST_DIR || path.join(REPO, 'build/dist'));
+const { DIST, bundleName } = require('../dist/release');
 
 // What each program shows once it runs.
 const FIRST_SCREEN = {
@@ -22,12 +20,9 @@ const FIRST_SCREEN = {
 };
 
 for (const { name, dos } of h.programs()) {
-  const bundle = `${dos.replace(/\.COM$/, '')}.jsdos`;
+  const bundle = bundleName(dos);
   c.coreTest(`${bundle} starts ${dos}`, async (t, core) => {
-    const emu = h.emulators();
-    const data = Uint8Array.from(fs.readFileSync(path.join(DIST, bundle)));
-    const ci = await h.withTimeout(core === 'dosboxx' ? emu.dosboxXNode([data]) : emu.dosboxNode([data]), 30000, `${bundle}: start-up`);
-    const s = new h.Session(core, ci, `${bundle} [${core}]`);
+    const s = await h.openSession(core, [Uint8Array.from(fs.readFileSync(path.join(DIST, bundle)))], bundle);
     try {
       await FIRST_SCREEN[name](s);
     } catch (e) {

@@ -5,7 +5,7 @@
 // programs' own screens are described; the probe's records count from 0.
 
 const { test } = require('node:test');
-const h = require('./harness');
+const h = require('../../emulator');
 
 // E2E_CORE=dosbox or dosboxx limits a run to one core (ctest runs each
 // file once per core, in parallel).
@@ -194,7 +194,7 @@ async function stillFrame(s, { quietMs = 1500, timeout = 30000, pred = () => tru
     const f = s.frame;
     if (f && Date.now() - f.time >= quietMs && pred(f)) return f;
     if (Date.now() > until) {
-      throw new h.HarnessError(`${s.label}: no ${what} within ${timeout} ms (last frame ${f ? `${f.width}x${f.height}, ${Date.now() - f.time} ms old` : 'none'})`);
+      throw new h.EmulatorError(`${s.label}: no ${what} within ${timeout} ms (last frame ${f ? `${f.width}x${f.height}, ${Date.now() - f.time} ms old` : 'none'})`);
     }
     await h.sleep(50);
   }

@@ -7,15 +7,12 @@
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
-const h = require('./harness');
+const h = require('../../emulator');
 const c = require('./checks');
 const { readZip } = require('../dist/zip');
+const { DIST, ARCHIVE, IMAGE } = require('../dist/release');
 
-const REPO = path.resolve(__dirname, '../..');
-const DIST = path.resolve(process.env.DIST_DIR || path.join(REPO, 'build/dist'));
-const VERSION = fs.readFileSync(path.join(REPO, 'VERSION'), 'utf8').trim();
-
-const archive = readZip(fs.readFileSync(path.join(DIST, `dospack-${VERSION}.zip`)));
+const archive = readZip(fs.readFileSync(path.join(DIST, ARCHIVE)));
 
 for (const prog of Object.values(c.PROGRAMS)) {
   c.coreTest(`${prog.com} out of the archive runs and ends as built`, async (t, core) => {
@@ -27,7 +24,7 @@ for (const prog of Object.values(c.PROGRAMS)) {
 }
 
 c.coreTest('the floppy image mounts as A:, lists the files and RASTER.COM runs from it', async (t, core) => {
-  const image = fs.readFileSync(path.join(DIST, 'dospack.img'));
+  const image = fs.readFileSync(path.join(DIST, IMAGE));
   // Nothing but the image on C:, so the program can only come from A:.
   const s = await h.startSession({
     core,

@@ -5,12 +5,12 @@
 // test pass on nothing.
 
 const assert = require('node:assert/strict');
-const h = require('./harness');
+const h = require('../../emulator');
 const c = require('./checks');
 
 c.coreTest('the probe and the frames show what the fixture wrote', async (t, core) => {
   const r = await h.runProgram({
-    core, com: h.assemble('fixtures/FIXTURE.ASM'), setup: ['PROBE A 07 K 2C7A'], keepSession: true,
+    core, com: h.assemble('fixtures/FIXTURE.ASM', __dirname), setup: ['PROBE A 07 K 2C7A'], keepSession: true,
   });
   // The probe writes nothing on the screen: the frames keep the fixture's.
   let scr;

@@ -3,7 +3,7 @@
 // line a key brings.
 
 const assert = require('node:assert/strict');
-const h = require('./harness');
+const h = require('../../emulator');
 const c = require('./checks');
 
 // 65,535 uniform draws over 64,000 places leave a place undrawn with

@@ -10,10 +10,10 @@ const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
 const { execFileSync } = require('child_process');
-const h = require('./harness');
+const h = require('../../emulator');
 const c = require('./checks');
 
-const LOADER = () => h.assemble('fixtures/LOADER.ASM');
+const LOADER = () => h.assemble('fixtures/LOADER.ASM', __dirname);
 const STATE_SIZE = () => h.probeLayout().SIZE;
 const hex = (n) => n.toString(16).toUpperCase().padStart(4, '0');
 

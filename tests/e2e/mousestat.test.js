@@ -3,7 +3,7 @@
 // frames, and what Esc leaves behind.
 
 const assert = require('node:assert/strict');
-const h = require('./harness');
+const h = require('../../emulator');
 const c = require('./checks');
 
 const { waitRows } = c;
@@ -92,7 +92,7 @@ c.coreTest('INT 33h at a bare IRET, RETF or RETF 2 is no driver; a driver that c
   ];
   const r = await h.runSequence({
     core,
-    files: [h.assemble('fixtures/LEFTOVER.ASM')],
+    files: [h.assemble('fixtures/LEFTOVER.ASM', __dirname)],
     setup: [`LEFTOVER ${leftovers[0].arg}`],
     runs: leftovers.map((l, i) => ({
       com: 'MOUSESTA.COM',

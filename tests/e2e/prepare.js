@@ -6,7 +6,7 @@
 
 const fs = require('fs');
 const path = require('path');
-const h = require('./harness');
+const h = require('../../emulator');
 
 (async () => {
   for (const { dos: name } of h.programs()) {
@@ -20,7 +20,7 @@ const h = require('./harness');
     throw new Error('the npm package emulators is missing: run scripts/setup.sh test (npm ci in emulator/)');
   }
   h.assemble(h.PROBE_SOURCE);
-  for (const fixture of ['FIXTURE', 'LOADER', 'LEFTOVER']) h.assemble(`fixtures/${fixture}.ASM`);
+  for (const fixture of ['FIXTURE', 'LOADER', 'LEFTOVER']) h.assemble(`fixtures/${fixture}.ASM`, __dirname);
   const cores = process.env.E2E_CORE ? process.env.E2E_CORE.split(',') : h.CORES;
   for (const core of cores) {
     const font = await h.loadFont(core);

@@ -3,7 +3,7 @@
 // line and exit code 1, nothing else.
 
 const assert = require('node:assert/strict');
-const h = require('./harness');
+const h = require('../../emulator');
 const c = require('./checks');
 
 // The startup's processor test comes before anything else: on an 8086 or a

@@ -3,7 +3,7 @@
 // key leaves behind.
 
 const assert = require('node:assert/strict');
-const h = require('./harness');
+const h = require('../../emulator');
 const c = require('./checks');
 
 // x of a pixel column in the 80th text column, blank on every row, so it

@@ -3,7 +3,7 @@
 // goes as the first, the clock runs, the vectors are the same.
 
 const assert = require('node:assert/strict');
-const h = require('./harness');
+const h = require('../../emulator');
 const c = require('./checks');
 
 for (const [name, prog] of Object.entries(c.PROGRAMS)) {

@@ -1,10 +1,11 @@
 'use strict';
-// Serves the page with web/serve.js and drives it in Debian's headless
-// Chromium through playwright-core.
+// Serves the page with web/serve.js, drives it in Debian's headless
+// Chromium through playwright-core and reads its screen.
 //
 // Every request of every page goes through a guard: anything not for
 // 127.0.0.1 is aborted and recorded, and so is any answer of 400 or more.
 
+const assert = require('node:assert/strict');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -13,6 +14,7 @@ const { spawn } = require('child_process');
 const REPO = path.resolve(__dirname, '../..');
 const WEB = path.join(REPO, 'web');
 const { chromium } = require('playwright-core');
+const { loadFont, decodeText, DOS_BIN } = require('../../emulator');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -79,7 +81,7 @@ async function launchBrowser(device = {}) {
 }
 
 // Starts `node web/serve.js --port 0`; resolves once it printed its address.
-async function startServer({ dosBin = process.env.DOS_BIN || path.join(REPO, 'build') } = {}) {
+async function startServer({ dosBin = DOS_BIN } = {}) {
   const out = fs.mkdtempSync(path.join(os.tmpdir(), 'dospack-web-'));
   const proc = spawn(process.execPath, [path.join(WEB, 'serve.js'), '--port', '0', '--out', path.join(out, 'site')], {
     env: { ...process.env, DOS_BIN: dosBin },
@@ -131,7 +133,29 @@ async function openPage(context, url) {
   return { page, seen };
 }
 
+// openPage for test `t`: when the test ends the tab is closed, and it must
+// have asked nothing of other hosts, had no answer of 400 or more and
+// raised no error.
+async function openChecked(t, context, url) {
+  const opened = await openPage(context, url);
+  t.after(async () => {
+    await opened.page.close();
+    assert.deepEqual(opened.seen.outside, [], 'requests to other hosts');
+    assert.deepEqual(opened.seen.failed, [], 'failed requests');
+    assert.deepEqual(opened.seen.errors, [], 'errors in the page');
+  });
+  return opened;
+}
+
 const state = (page) => page.evaluate(() => ({ ...window.dospack }));
+
+// Waits until the program has ended; resolves with the page's state.
+function waitEnded(page, timeoutMs = 60000) {
+  return waitFor(async () => {
+    const s = await state(page);
+    return s.state === 'ended' && s;
+  }, { timeoutMs, what: 'the program to end' });
+}
 
 // Waits until the page runs `program` and has drawn a frame of it.
 async function waitRunning(page, program, timeoutMs = 30000) {
@@ -148,16 +172,36 @@ async function waitRunning(page, program, timeoutMs = 30000) {
   }
 }
 
-// The canvas as { width, height, rgb } (3 bytes a pixel).
-async function canvasPicture(page) {
-  const { width, height, data } = await page.evaluate(() => {
+// The canvas as { width, height, rgb } (3 bytes a pixel); with `height`,
+// only that many of its lines from line `y` on, which is quicker to read.
+async function canvasPicture(page, { y = 0, height } = {}) {
+  const picture = await page.evaluate(({ y, height }) => {
     const c = document.getElementById('screen');
-    const { data } = c.getContext('2d').getImageData(0, 0, c.width, c.height);
+    const h = height ?? c.height - y;
+    const { data } = c.getContext('2d').getImageData(0, y, c.width, h);
     let bin = '';
     for (let i = 0; i < data.length; i += 4) bin += String.fromCharCode(data[i], data[i + 1], data[i + 2]);
-    return { width: c.width, height: c.height, data: btoa(bin) };
-  });
-  return { width, height, rgb: Buffer.from(data, 'base64') };
+    return { width: c.width, height: h, data: btoa(bin) };
+  }, { y, height });
+  return { width: picture.width, height: picture.height, rgb: Buffer.from(picture.data, 'base64') };
+}
+
+// The page plays on the DOSBox-X core unless its link says otherwise: its
+// text is read with that core's font (emulator/, learned once and kept in
+// EMULATOR_OUT).
+const screenFont = () => loadFont('dosboxx');
+
+// The rows of text of a picture of an 80 x 25 screen, trailing blanks cut.
+async function screenRows(picture) {
+  return decodeText(picture, await screenFont()).rows.map((r) => r.trimEnd());
+}
+
+// Waits until the text screen shows `text` on 0-based `row`; returns all rows.
+function waitText(page, row, text, timeoutMs = 20000) {
+  return waitFor(async () => {
+    const rows = await screenRows(await canvasPicture(page));
+    return rows[row]?.includes(text) && rows;
+  }, { timeoutMs, what: `"${text}" on row ${row}` });
 }
 
 // Clicks the canvas at the centre of a 0-based text cell of an 80 x 25
@@ -175,5 +219,6 @@ async function pressKey(page, key) {
 }
 
 module.exports = {
-  REPO, sleep, waitFor, launchBrowser, startServer, openPage, state, waitRunning, canvasPicture, cellPoint, pressKey,
+  REPO, sleep, waitFor, launchBrowser, startServer, openPage, openChecked, state, waitRunning, waitEnded,
+  canvasPicture, screenFont, screenRows, waitText, cellPoint, pressKey,
 };

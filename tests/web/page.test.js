@@ -14,13 +14,13 @@ const path = require('path');
 const { spawnSync } = require('child_process');
 
 const {
-  REPO, sleep, waitFor, launchBrowser, startServer, openPage, state, waitRunning, canvasPicture, cellPoint, pressKey,
+  REPO, sleep, waitFor, launchBrowser, startServer, openChecked, state, waitRunning, waitEnded, canvasPicture,
+  screenFont, screenRows, waitText, cellPoint, pressKey,
 } = require('./browser');
-// Text is read off the canvas by the emulator layer's decoder, with the
-// font of the DOSBox-X core the page runs by default.
-const { loadFont, decodeText, pixel, programs } = require('../../emulator');
+const { decodeText, pixel, programs, DOS_BIN } = require('../../emulator');
 const { FAREWELL_TEXT } = require('../texts');
 const { readZip } = require('../dist/zip');
+const { VERSION, ARCHIVE, IMAGE, bundleName } = require('../dist/release');
 
 let server;
 let browser;
@@ -28,7 +28,7 @@ let font;
 const pages = [];
 
 before(async () => {
-  [server, browser, font] = await Promise.all([startServer(), launchBrowser(), loadFont('dosboxx')]);
+  [server, browser, font] = await Promise.all([startServer(), launchBrowser(), screenFont()]);
 });
 
 after(async () => {
@@ -39,33 +39,9 @@ after(async () => {
 // A fresh tab on the page (url suffix e.g. '#mousestat'). Its requests are
 // checked when the test ends.
 async function open(t, suffix = '') {
-  const opened = await openPage(browser.context, server.url + suffix);
+  const opened = await openChecked(t, browser.context, server.url + suffix);
   pages.push(opened);
-  t.after(async () => {
-    await opened.page.close();
-    assert.deepEqual(opened.seen.outside, [], 'requests to other hosts');
-    assert.deepEqual(opened.seen.failed, [], 'failed requests');
-    assert.deepEqual(opened.seen.errors, [], 'errors in the page');
-  });
   return opened.page;
-}
-
-// The rows of text of a picture of an 80 x 25 screen, trailing blanks cut.
-const screenRows = (pic) => decodeText(pic, font).rows.map((r) => r.trimEnd());
-
-// Waits until the text screen shows `text` on 0-based `row`; returns all rows.
-function waitText(page, row, text, timeoutMs = 20000) {
-  return waitFor(async () => {
-    const rows = screenRows(await canvasPicture(page));
-    return rows[row]?.includes(text) && rows;
-  }, { timeoutMs, what: `"${text}" on row ${row}` });
-}
-
-function waitEnded(page, timeoutMs = 60000) {
-  return waitFor(async () => {
-    const s = await state(page);
-    return s.state === 'ended' && s;
-  }, { timeoutMs, what: 'the program to end' });
 }
 
 test('the server prints its 127.0.0.1 address and serves only the built page', async () => {
@@ -154,24 +130,23 @@ test('the emulator is credited with its licence and source', async (t) => {
 
 test('the page offers the release archive, the floppy image, each program and its bundle, and names the version', async (t) => {
   const page = await open(t);
-  const version = fs.readFileSync(path.join(REPO, 'VERSION'), 'utf8').trim();
-  assert.match(await page.locator('footer').textContent(), new RegExp(`dospack ${version.replaceAll('.', '\\.')}`));
+  assert.match(await page.locator('footer').textContent(), new RegExp(`dospack ${VERSION.replaceAll('.', '\\.')}`));
   const links = await page.locator('.downloads a[download]').evaluateAll((as) => as.map((a) => a.getAttribute('href')));
-  assert.deepEqual(links.sort(), [`download/dospack-${version}.zip`, 'download/dospack.img',
-    ...programs().flatMap((p) => [`dos/${p.dos}`, `download/${p.dos.replace(/\.COM$/, '.jsdos')}`])].sort());
+  assert.deepEqual(links.sort(), [`download/${ARCHIVE}`, `download/${IMAGE}`,
+    ...programs().flatMap((p) => [`dos/${p.dos}`, `download/${bundleName(p.dos)}`])].sort());
   const bytes = async (href) => {
     const r = await page.request.get(new URL(href, server.url).href);
     assert.equal(r.status(), 200, href);
     return r.body();
   };
   // The programs the page plays, on their own and in the archive.
-  const zipped = readZip(await bytes(`download/dospack-${version}.zip`));
+  const zipped = readZip(await bytes(`download/${ARCHIVE}`));
   for (const { dos } of programs()) {
-    const built = fs.readFileSync(path.join(process.env.DOS_BIN || path.join(REPO, 'build'), dos));
+    const built = fs.readFileSync(path.join(DOS_BIN, dos));
     assert.ok((await bytes(`dos/${dos}`)).equals(built), `dos/${dos} is not the built program`);
     assert.ok(zipped.find((e) => e.name === dos)?.data.equals(built), `the archive's ${dos} is not the built program`);
   }
-  assert.equal((await bytes('download/dospack.img')).length, 1474560);
+  assert.equal((await bytes(`download/${IMAGE}`)).length, 1474560);
 });
 
 // Each program ends on its key, pressed on the focused canvas; Esc too must
@@ -236,7 +211,7 @@ test('mousestat finds the mouse driver and follows the mouse', async (t) => {
     for (const button of buttons) await page.mouse.down({ button });
     await waitText(page, 4, `BUTTONS = ${label}`);
     for (const button of buttons) await page.mouse.up({ button });
-    await waitFor(async () => screenRows(await canvasPicture(page))[4] === 'BUTTONS = NONE', { what: `release after ${label}` });
+    await waitFor(async () => (await screenRows(await canvasPicture(page)))[4] === 'BUTTONS = NONE', { what: `release after ${label}` });
   }
 });
 

@@ -12,9 +12,10 @@ const assert = require('node:assert/strict');
 const fs = require('fs');
 
 const {
-  sleep, waitFor, launchBrowser, startServer, openPage, state, waitRunning, canvasPicture, cellPoint, pressKey,
+  sleep, waitFor, launchBrowser, startServer, openChecked, state, waitRunning, waitEnded, canvasPicture,
+  screenFont, waitText, cellPoint, pressKey,
 } = require('./browser');
-const { loadFont, decodeText, pixel } = require('../../emulator');
+const { decodeText, pixel } = require('../../emulator');
 
 const DEVICES = {
   desk: { viewport: { width: 1280, height: 800 } },
@@ -29,7 +30,7 @@ before(async () => {
   let desk;
   let phone;
   [server, font, desk, phone] = await Promise.all([
-    startServer(), loadFont('dosboxx'), launchBrowser(DEVICES.desk), launchBrowser(DEVICES.phone),
+    startServer(), screenFont(), launchBrowser(DEVICES.desk), launchBrowser(DEVICES.phone),
   ]);
   Object.assign(browsers, { desk, phone });
 });
@@ -42,45 +43,15 @@ after(async () => {
 // A fresh tab on `device` at the page's url + suffix; when the test ends its
 // requests are checked and it is closed.
 async function open(t, device, suffix = '') {
-  const opened = await openPage(browsers[device].context, server.url + suffix);
-  t.after(async () => {
-    await opened.page.close();
-    assert.deepEqual(opened.seen.outside, [], 'requests to other hosts');
-    assert.deepEqual(opened.seen.failed, [], 'failed requests');
-    assert.deepEqual(opened.seen.errors, [], 'errors in the page');
-  });
-  return opened.page;
+  return (await openChecked(t, browsers[device].context, server.url + suffix)).page;
 }
-
-// The rows of text of a picture of an 80 x 25 screen, trailing blanks cut.
-const screenRows = (pic) => decodeText(pic, font).rows.map((r) => r.trimEnd());
 
 // The buttons mousestat shows on its row 5 (a cell after the text may hold
 // the text cursor). Only that row is read off the canvas, so that a
 // short click is seen.
 async function buttonsShown(page) {
-  const rgb = await page.evaluate(() => {
-    const { data } = document.getElementById('screen').getContext('2d').getImageData(0, 4 * 16, 720, 16);
-    let bin = '';
-    for (let i = 0; i < data.length; i += 4) bin += String.fromCharCode(data[i], data[i + 1], data[i + 2]);
-    return btoa(bin);
-  });
-  const row = decodeText({ width: 720, height: 16, rgb: Buffer.from(rgb, 'base64') }, font, { rows: 1 }).rows[0];
+  const row = decodeText(await canvasPicture(page, { y: 4 * 16, height: 16 }), font, { rows: 1 }).rows[0];
   return /^BUTTONS = (LEFT AND RIGHT|LEFT|RIGHT|NONE)/.exec(row)?.[1];
-}
-
-function waitText(page, row, text, timeoutMs = 20000) {
-  return waitFor(async () => {
-    const rows = screenRows(await canvasPicture(page));
-    return rows[row]?.includes(text) && rows;
-  }, { timeoutMs, what: `"${text}" on row ${row}` });
-}
-
-function waitEnded(page, timeoutMs = 60000) {
-  return waitFor(async () => {
-    const s = await state(page);
-    return s.state === 'ended' && s;
-  }, { timeoutMs, what: 'the program to end' });
 }
 
 // Presses a key of the on-screen bar as the device does: a tap on the
