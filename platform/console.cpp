@@ -12,7 +12,7 @@
 namespace {
 
 // The window's columns and rows in one word, as a cursor position past its
-// bottom right corner: one load gives the corner the scroll takes.
+// bottom right corner.
 uint16_t window;
 // The current attribute in the high byte, as a text cell holds it: the
 // scroll takes it so in BX, and one OR puts the room of a run beside it for
@@ -22,7 +22,9 @@ void (*break_routine)();
 
 uint8_t window_columns() { return cursor_column(window); }
 uint8_t window_rows() { return cursor_row(window); }
-uint16_t window_last_cell() { return uint16_t(window - cursor_at(1, 1)); }
+// Its bottom right cell, which the scroll takes: kept beside it, one load.
+uint16_t window_last;
+uint16_t window_last_cell() { return window_last; }
 
 // Column 1 of the next row; on the bottom row the window scrolls instead.
 // In 8 bits: a BIOS cursor row is below 255.
@@ -72,6 +74,7 @@ void console_startup()
     else if (display_page_of(video) != 0)
         video_show_page(0);
     window = video_size();
+    window_last = uint16_t(window - cursor_at(1, 1));
     attribute_cell = uint16_t(video_cell_at_cursor() & 0x7F00);
 }
 

@@ -36,10 +36,18 @@ inline void write_dac_colour_0(const DacColour& colour)
 
 void build_gradient()
 {
-    for (uint8_t i = 1; i <= 63; ++i)
-        GradientTable[i - 1] = DacColour{0, 0, i};
-    for (uint8_t i = 1; i <= 63; ++i)
-        GradientTable[63 + i - 1] = DacColour{0, 0, uint8_t(63 - i)};
+    // Through one pointer that the compiler may not see through (the empty
+    // asm): indexed from the table's start, the second loop's stores take
+    // a 32-bit displacement each.
+    DacColour* entry = GradientTable;
+    for (uint8_t i = 1; i <= 63; ++i) {
+        asm("" : "+r"(entry));
+        *entry++ = DacColour{0, 0, i};
+    }
+    for (uint8_t i = 1; i <= 63; ++i) {
+        asm("" : "+r"(entry));
+        *entry++ = DacColour{0, 0, uint8_t(63 - i)};
+    }
 }
 
 bool in_vertical_retrace()
