@@ -44,4 +44,4 @@ function encodePng({ rgb, width, height }) {
   ]);
 }
 
-module.exports = { encodePng };
+module.exports = { encodePng, crc32 };

@@ -99,26 +99,38 @@ const UNKNOWN = '\uFFFD';
 //                frame of the same size, with pixels doubled, so say cols: 40)
 //   fg           0xRRGGBB or [r, g, b]: take only pixels of this colour as
 //                ink (for backgrounds that change within a cell, such as
-//                raster bars)
-function decodeText(frame, font, { cols, rows = 25, fg } = {}) {
+//                raster bars: there a blank cell at a band edge, one scan
+//                line of a colour of its own, can pass for a line-drawing
+//                character)
+//   inkOf        [row, col], 0-based: the same, with the ink of the
+//                character in that cell; a cell with no ink is an error
+function decodeText(frame, font, { cols, rows = 25, fg, inkOf } = {}) {
   cols = cols || 80;
   const sx = frame.width / (cols * 9);
   const sy = frame.height / (rows * 16);
   if (!Number.isInteger(sx) || !Number.isInteger(sy) || sx < 1 || sy < 1) {
     throw new EmulatorError(`a ${frame.width}x${frame.height} frame is no ${cols}x${rows} text screen`);
   }
-  const ink = Array.isArray(fg) ? (fg[0] << 16) | (fg[1] << 8) | fg[2] : fg;
+  if (fg !== undefined && inkOf) throw new EmulatorError('decodeText: give fg or inkOf, not both');
+  const px = new Int32Array(144);
+  const readCell = (r, c, ink) => {
+    for (let y = 0; y < 16; y++) {
+      for (let x = 0; x < 9; x++) px[y * 9 + x] = colourAt(frame, (c * 9 + x) * sx, (r * 16 + y) * sy);
+    }
+    return decodeCell(px, font, ink);
+  };
+  let ink = Array.isArray(fg) ? (fg[0] << 16) | (fg[1] << 8) | fg[2] : fg;
+  if (inkOf) {
+    ink = readCell(...inkOf).fg;
+    if (ink === null) throw new EmulatorError(`cell ${inkOf.join(', ')} (row, column) shows no character to take the ink of`);
+  }
   const cells = [];
   const lines = [];
-  const px = new Int32Array(144);
   for (let r = 0; r < rows; r++) {
     const rowCells = [];
     let line = '';
     for (let c = 0; c < cols; c++) {
-      for (let y = 0; y < 16; y++) {
-        for (let x = 0; x < 9; x++) px[y * 9 + x] = colourAt(frame, (c * 9 + x) * sx, (r * 16 + y) * sy);
-      }
-      const cell = decodeCell(px, font, ink);
+      const cell = readCell(r, c, ink);
       rowCells.push(cell);
       line += cell.ch;
     }

@@ -303,7 +303,7 @@ class Session {
 
   // Waits for a frame whose decoded text satisfies `test`: a RegExp matched
   // against the whole screen (rows joined by \n), or a function of the
-  // decoded screen.
+  // decoded screen. `opts` are decodeText's and waitFrame's.
   async waitText(test, opts = {}) {
     const font = await loadFont(this.core);
     const check = typeof test === 'function' ? test : (scr) => test.test(scr.text);
@@ -317,7 +317,7 @@ class Session {
       return check(last);
     };
     try {
-      await this.waitFrame(matches, { ...opts, what: `text ${test}` });
+      await this.waitFrame(matches, { what: `text ${test}`, ...opts });
       return last;
     } catch (e) {
       if (last) e.message += `\nlast screen:\n${last.text}`;

@@ -3,20 +3,10 @@
 // directory, each entry checked against its local header and its CRC.
 
 const zlib = require('zlib');
+// zip's CRC-32 is PNG's
+const { crc32 } = require('../../emulator/png');
 
 class ZipError extends Error {}
-
-const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  return c >>> 0;
-});
-
-function crc32(buf) {
-  let c = 0xffffffff;
-  for (const b of buf) c = CRC_TABLE[(c ^ b) & 0xff] ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
-}
 
 // DOS date and time words as seconds since 1970, read as UTC.
 function dosTime(date, time) {

@@ -203,30 +203,12 @@ async function stillFrame(s, { quietMs = 1500, timeout = 30000, pred = () => tru
 // ------------------------------------------------------------------ driving
 
 // Waits for the raster title in the frames. Read with the title's white
-// as the only ink: a blank cell over a band edge of the bars, which can lie
-// anywhere in a cell as the speed of the loop has it, can otherwise pass
-// for a line-drawing character.
-async function waitTitle(s) {
-  const font = await h.loadFont(s.core);
-  const title = (rows) => rows[19].includes('Press Any Key To Continue') && rows[0].includes('HI EVERYONE !');
-  let last = null;
-  try {
-    await s.waitFrame((f) => {
-      try {
-        last = h.decodeText(f, font);
-        const ink = last.cells[0][33].fg;
-        if (ink === null) return false;
-        last = h.decodeText(f, font, { fg: ink });
-      } catch {
-        return false; // not a text screen (yet)
-      }
-      return title(last.rows);
-    }, { timeout: 20000, what: 'the raster title' });
-  } catch (e) {
-    if (last) e.message += `\nlast screen:\n${last.text}`;
-    throw e;
-  }
-}
+// (the H of row 0) as the only ink: a blank cell over a band edge of the
+// bars, which can lie anywhere in a cell as the speed of the loop has it,
+// can otherwise pass for a line-drawing character.
+const waitTitle = (s) => s.waitText(
+  (scr) => scr.rows[19].includes('Press Any Key To Continue') && scr.rows[0].includes('HI EVERYONE !'),
+  { inkOf: [0, 33], timeout: 20000, what: 'the raster title' });
 
 // Waits until the frames show these rows ([row, text], 1-based) exactly,
 // blanks to the right edge included.

@@ -34,3 +34,26 @@ c.coreTest('the probe and the frames show what the fixture wrote', async (t, cor
   assert.ok(r8 > 0xf0 && g8 > 0xf0 && b8 > 0x40 && b8 < 0x60 && bg > 0xa0 && bg <= 0xaa,
     `colours of HELLO: saw ${fg.toString(16)} on ${bg.toString(16)}, expected yellow on blue`);
 });
+
+// Behind text, raster's bars give every scan line a colour of its own: a
+// blank cell there is a stack of one-line colours, one of which may match
+// a line-drawing character. The ink of a cell known to hold a character
+// settles it.
+c.coreTest('over a background of a new colour every scan line, the ink of a known cell tells a blank from a line', async (t, core) => {
+  const font = await h.loadFont(core);
+  // Two cells: a white H, then a blank, over a blue that changes each line.
+  const H = font.glyphs[0x48];
+  const rgb = Buffer.alloc(18 * 16 * 3);
+  for (let y = 0; y < 16; y++) {
+    for (let x = 0; x < 18; x++) rgb.writeUIntBE(x < 9 && H[y * 9 + x] === '1' ? 0xffffff : 0x40 + 4 * y, (y * 18 + x) * 3, 3);
+  }
+  const frame = { width: 18, height: 16, rgb };
+  const geometry = { cols: 2, rows: 1 };
+  assert.notEqual(h.decodeText(frame, font, geometry).rows[0][1], ' ', 'the bars alone already read as a blank: this case would show nothing');
+  const scr = h.decodeText(frame, font, { ...geometry, inkOf: [0, 0] });
+  assert.equal(scr.rows[0], 'H ');
+  assert.equal(scr.cells[0][0].fg, 0xffffff);
+  // a cell of one colour has no ink to give
+  const black = { width: 9, height: 16, rgb: Buffer.alloc(9 * 16 * 3) };
+  assert.throws(() => h.decodeText(black, font, { cols: 1, rows: 1, inkOf: [0, 0] }), /no character/);
+});

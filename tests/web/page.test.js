@@ -88,11 +88,11 @@ test('the page starts raster and shows its title over the blue gradient', async 
   t.diagnostic(`first frame ${s.firstFrameAt.toFixed(0)} ms after navigation start`);
 
   await waitText(page, 0, 'HI EVERYONE !');
-  // Read again with the title's white as the only ink: a blank cell over
-  // a band edge can otherwise pass for a line-drawing character.
+  // Read again with the title's white (the H of row 0) as the only ink: a
+  // blank cell over a band edge can otherwise pass for a line-drawing
+  // character.
   const title = await canvasPicture(page);
-  const ink = decodeText(title, font).cells[0][33].fg;
-  const rows = decodeText(title, font, { fg: ink }).rows;
+  const rows = decodeText(title, font, { inkOf: [0, 33] }).rows;
   assert.match(rows[19], /Press Any Key To Continue/);
 
   // The background is colour register 0: read it down the right edge of
