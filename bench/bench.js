@@ -369,7 +369,7 @@ ${text}
   PUSH and POP, and every function keeps the callee-saved registers with
   2-byte PUSHes; LTO, -Oz, the 16-bit calls and returns (cmake/as16) and
   the platform's own asm where the compiler does poorly leave the files
-  1.2 to 1.4 times the hand-written ones. The texts are the same in both:
+  1.1 to 1.4 times the hand-written ones. The texts are the same in both:
   raster carries 242 bytes of them and the two start-up refusals 44, so its
   code would have to be within about 1.1 times the hand-written. What
   stands in the way of mousestat's passes: a pass makes 14 BIOS and driver
