@@ -41,13 +41,6 @@ function loadTemplate() {
   return template;
 }
 
-// The defaults of the four parameters, as dosbox.conf gives them.
-function defaults() {
-  const out = {};
-  for (const s of loadTemplate().sections) for (const [k, v] of s.entries) if (PARAMETERS.includes(k)) out[k] = v;
-  return out;
-}
-
 const checked = (what, value) => {
   const text = String(value);
   if (/[\r\n[\]]/.test(text) || !text.trim()) throw new EmulatorError(`dosbox configuration: bad value for ${what}: ${JSON.stringify(text)}`);
@@ -81,4 +74,4 @@ function dosboxConf({ sections = {}, ...params } = {}) {
   return `${text}[autoexec]\n${autoexec.join('\n')}\n`;
 }
 
-module.exports = { CONF_FILE, PARAMETERS, dosboxConf, defaults };
+module.exports = { CONF_FILE, PARAMETERS, dosboxConf };
