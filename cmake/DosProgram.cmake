@@ -15,9 +15,16 @@
 #   function of the DOS build takes more than three) and the compiled code
 #   makes no indirect call (a 32-bit one; call_routine in backend.h makes
 #   them), and every asm routine called from it returns with RETW.
+# - EBX call-clobbered, like EAX ECX EDX (-fcall-used-ebx), and no caller
+#   keeping a call-clobbered register across a call in it (-fno-caller-saves):
+#   a function that uses EBX then has no PUSH and POP of it (4 bytes each),
+#   which outweighs the few callers that now keep a value elsewhere. Every
+#   asm routine and asm statement says what it changes, so nothing else
+#   relies on EBX being kept (call_routine, backend.h, names it).
 set(DOS_AS16 -B${CMAKE_SOURCE_DIR}/cmake/as16/)
+set(DOS_REGISTERS -fcall-used-ebx -fno-caller-saves)
 set(DOS_COMPILE_OPTIONS
-    -Oz -flto -g ${DOS_AS16} -m16 -march=i386 -mregparm=3 -mpreferred-stack-boundary=2
+    -Oz -flto -g ${DOS_AS16} ${DOS_REGISTERS} -m16 -march=i386 -mregparm=3 -mpreferred-stack-boundary=2
     -malign-data=abi -ffreestanding -fno-exceptions -fno-rtti
     -fno-threadsafe-statics -fno-pic -fno-pie -fno-stack-protector
     -fcf-protection=none -fno-asynchronous-unwind-tables -fno-unwind-tables
@@ -78,7 +85,7 @@ function(add_dos_program name)
     target_include_directories(${elf} PRIVATE
         ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform ${CMAKE_SOURCE_DIR}/platform/dos)
     target_link_options(${elf} PRIVATE
-        -m16 -Oz -flto ${DOS_AS16} -nostdlib -static -no-pie
+        -m16 -Oz -flto ${DOS_AS16} ${DOS_REGISTERS} -nostdlib -static -no-pie
         -Wl,-m,elf_i386 -Wl,-T,${DOS_LINKER_SCRIPT} -Wl,--gc-sections
         -Wl,--build-id=none -Wl,--orphan-handling=warn -Wl,--no-warn-rwx-segments)
     set_target_properties(${elf} PROPERTIES

@@ -19,18 +19,24 @@ MouseRegisters regs;
 
 void driver_call(uint16_t function)
 {
-    regs = MouseRegisters{function, 0, 0, 0};
-    mouse_driver_call(regs);
+    // Through a local copy, which the compiler keeps in registers: one set
+    // of stores for the answer, with a driver or without.
+    MouseRegisters answer{function, 0, 0, 0};
+    mouse_driver_call(answer);
+    regs = answer;
 }
 
-// The labels of the button states 0 to 3, by index: smaller than a switch.
-constexpr const char* labels[] = {"NONE", "LEFT", "RIGHT", "LEFT AND RIGHT"};
+// The labels of the button states 0 to 3 in one text, each at its offset:
+// smaller than a switch, and than a table of pointers (a byte each where a
+// pointer takes four; RIGHT is the end of LEFT AND RIGHT).
+constexpr char label_text[] = "NONE\0LEFT\0LEFT AND RIGHT";
+constexpr uint8_t label_offsets[] = {0, 5, 19, 10};
 
 void set_button_label(uint8_t buttons)
 {
     // A middle button and the like keep the last label.
     if (buttons < 4)
-        button_label = labels[buttons];
+        button_label = label_text + label_offsets[buttons];
 }
 
 // One position row: the name, the value and the blanks behind it, which

@@ -68,7 +68,7 @@ uint16_t video_cursor()
 {
     uint16_t ax;
     uint16_t page = 0;
-    asm volatile(VIDEO_BIOS(0x02) : "=a"(ax), "+b"(page), "+d"(at) : : "cc", "memory");
+    asm volatile(VIDEO_BIOS(0x02) : "=a"(ax), "+b"(page) : "d"(at) : "cc", "memory");
 }
 
 uint16_t video_cell_at_cursor()
@@ -86,8 +86,10 @@ const char* video_put_text(uint16_t& at, const char* text, uint16_t room_attribu
     // of the text stops it (SI back on the zero), STOSW stores the cell,
     // LOOP counts the room down; the cells stored move the cursor on. All
     // in 16-bit instructions, which need no prefix here; ES is borrowed for
-    // STOSW.
+    // STOSW, and DI kept here (2 bytes, where the compiled caller would keep
+    // all of EDI in 4).
     asm volatile("pushw %%es\n\t"
+                 "pushw %%di\n\t"
                  "movb %%dh, %%al\n\t"
                  "mulb %%fs:%c[columns]\n\t"
                  "movzbw %%dl, %%di\n\t"
@@ -110,18 +112,19 @@ const char* video_put_text(uint16_t& at, const char* text, uint16_t room_attribu
                  "3:\tdecw %%si\n\t"
                  "subw %%cx, %%bx\n\t"
                  "addw %%bx, %%dx\n\t"
+                 "popw %%di\n\t"
                  "popw %%es"
                  : "+S"(text), "+c"(room_attribute), "+d"(at)
                  : [columns] "i"(bios_data::columns), [mode] "i"(bios_data::video_mode),
                    "m"(*(const char(*)[256])text)
-                 : "eax", "ebx", "edi", "cc", "memory");
+                 : "eax", "ebx", "cc", "memory");
     return text;
 }
 
 void video_scroll_up(uint8_t lines, uint16_t last_cell, uint16_t blank)
 {
     asm volatile("xorw %%cx, %%cx\n\t" VIDEO_BIOS(0x06)
-                 : "+a"(lines), "+b"(blank), "+d"(last_cell) : : "ecx", "cc", "memory");
+                 : "+a"(lines), "+b"(blank) : "d"(last_cell) : "ecx", "cc", "memory");
 }
 
 bool keyboard_key_waiting()
@@ -177,8 +180,9 @@ uint8_t vector_first_byte(uint8_t number)
 {
     // LGS loads the vector as GS:BX in one instruction.
     uint8_t value;
-    uint16_t address = vector_address(number);
-    asm volatile("lgsw %%fs:(%%bx), %%bx\n\tmovb %%gs:(%%bx), %0" : "=q"(value), "+b"(address));
+    uint16_t offset;
+    asm volatile("lgsw %%fs:%2, %1\n\tmovb %%gs:(%1), %0"
+                 : "=q"(value), "=&b"(offset) : "m"(low_dword(vector_address(number))));
     return value;
 }
 

@@ -50,12 +50,18 @@ inline uint32_t low_read32()
     return value;
 }
 
-// The same at an address known at run time, in BX, which 16-bit
-// addressing takes as it is.
+// The same at an address that may be known only at run time: as a memory
+// operand, so that a constant address (what the platform passes, once
+// inlined) is a displacement and takes no register.
+inline const uint32_t& low_dword(uint16_t address)
+{
+    return *reinterpret_cast<const uint32_t*>(uintptr_t(address));
+}
+
 inline uint32_t low_read32(uint16_t address)
 {
     uint32_t value;
-    asm volatile("movl %%fs:(%%bx), %0" : "=r"(value) : "b"(address));
+    asm volatile("movl %%fs:%1, %0" : "=r"(value) : "m"(low_dword(address)));
     return value;
 }
 
