@@ -15,14 +15,15 @@
 #   function of the DOS build takes more than three) and the compiled code
 #   makes no indirect call (a 32-bit one; call_routine in backend.h makes
 #   them), and every asm routine called from it returns with RETW.
-# - EBX call-clobbered, like EAX ECX EDX (-fcall-used-ebx), and no caller
-#   keeping a call-clobbered register across a call in it (-fno-caller-saves):
-#   a function that uses EBX then has no PUSH and POP of it (4 bytes each),
-#   which outweighs the few callers that now keep a value elsewhere. Every
-#   asm routine and asm statement says what it changes, so nothing else
-#   relies on EBX being kept (call_routine, backend.h, names it).
+# - EBX and EDI call-clobbered, like EAX ECX EDX (-fcall-used-*), and no
+#   caller keeping a call-clobbered register across a call in it
+#   (-fno-caller-saves): a function that uses them then has no PUSH and POP
+#   of them (4 bytes each), which outweighs the few callers that now keep a
+#   value elsewhere (ESI too made the files larger). Every asm routine and
+#   asm statement says what it changes, so nothing else relies on EBX and
+#   EDI being kept (call_routine, backend.h, names them).
 set(DOS_AS16 -B${CMAKE_SOURCE_DIR}/cmake/as16/)
-set(DOS_REGISTERS -fcall-used-ebx -fno-caller-saves)
+set(DOS_REGISTERS -fcall-used-ebx -fcall-used-edi -fno-caller-saves)
 set(DOS_COMPILE_OPTIONS
     -Oz -flto -g ${DOS_AS16} ${DOS_REGISTERS} -m16 -march=i386 -mregparm=3 -mpreferred-stack-boundary=2
     -malign-data=abi -ffreestanding -fno-exceptions -fno-rtti

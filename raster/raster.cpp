@@ -112,6 +112,37 @@ void run_raster_bars()
     }
 }
 
+namespace {
+
+// The title as pieces of one text, each at its byte offset: the rows' runs
+// of blanks are the ends of one run of 33, where each row carried its own
+// (some 90 bytes of text fewer), and a table of offsets with the line ends
+// and the cursor placing among them takes less code than a call each. The
+// pieces put the same cells on the screen as whole rows would: the cursor
+// moves on after each.
+constexpr char title_text[] =
+    "                                 \0"  // 33 blanks
+    "HI EVERYONE !\0"
+    "-------------\0"
+    "This is the example for the RASTER EFFECT wrote by VELDRANO\0"
+    "Press Any Key To Continue";
+constexpr uint8_t hi_everyone = 34, underline = 48, example = 62, press_any_key = 122;
+static_assert(title_text[hi_everyone - 1] == 0 && title_text[underline - 1] == 0 &&
+              title_text[example - 1] == 0 && title_text[press_any_key - 1] == 0 &&
+              sizeof title_text == press_any_key + 26, "the title's pieces moved");
+constexpr uint8_t blanks(uint8_t count) { return uint8_t(33 - count); }
+constexpr uint8_t end_row = 0xFF;        // console_line_end
+constexpr uint8_t to_prompt_row = 0xFE;  // column 1, row 20
+constexpr uint8_t title_pieces[] = {
+    blanks(33), hi_everyone, blanks(11), end_row,
+    blanks(33), underline, blanks(11), end_row,
+    blanks(9), example, end_row,
+    end_row,
+    to_prompt_row, blanks(28), press_any_key, end_row,
+};
+
+}  // namespace
+
 void show_title()
 {
     console_clear();
@@ -122,16 +153,14 @@ void show_title()
     console_on_break(enable_all_interrupt_lines);
     build_gradient();
     console_set_foreground(15);
-    console_write("                                 HI EVERYONE !           ");
-    console_line_end();
-    console_write("                                 -------------           ");
-    console_line_end();
-    console_write("         This is the example for the RASTER EFFECT wrote by VELDRANO");
-    console_line_end();
-    console_line_end();
-    console_place_cursor(1, 20);
-    console_write("                            Press Any Key To Continue");
-    console_line_end();
+    for (uint8_t piece : title_pieces) {
+        if (piece == end_row)
+            console_line_end();
+        else if (piece == to_prompt_row)
+            console_place_cursor(1, 20);
+        else
+            console_write(title_text + piece);
+    }
     // From here a break is reported at the program end, after the mask has
     // gone back to 00h anyway.
     console_on_break(nullptr);

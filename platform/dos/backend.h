@@ -27,9 +27,10 @@ inline uint32_t top_bits(uint32_t x, uint8_t k)
 
 // Calls the routine. The programs are built with 16-bit calls and returns
 // (cmake/as16): the compiled code's own indirect call would be a 32-bit
-// one, so it goes here, as a CALLW; the routine keeps ESI, EDI and EBP as
-// every compiled function does (EBX is call-clobbered, cmake/DosProgram.cmake).
+// one, so it goes here, as a CALLW; the routine keeps ESI and EBP as every
+// compiled function does (EBX and EDI are call-clobbered,
+// cmake/DosProgram.cmake).
 inline void call_routine(void (*routine)())
 {
-    asm volatile("callw *%%ax" : "+a"(routine) : : "ebx", "ecx", "edx", "cc", "memory");
+    asm volatile("callw *%%ax" : "+a"(routine) : : "ebx", "ecx", "edx", "edi", "cc", "memory");
 }
