@@ -21,9 +21,12 @@
 #   of them (4 bytes each), which outweighs the few callers that now keep a
 #   value elsewhere (ESI too made the files larger). Every asm routine and
 #   asm statement says what it changes, so nothing else relies on EBX and
-#   EDI being kept (call_routine, backend.h, names them).
+#   EDI being kept (call_routine, backend.h, names them);
+# - -fno-ipa-reference: the compiler no longer keeps a global's value in a
+#   register across a call that does not touch it, which takes a register
+#   kept over the call (and its PUSH and POP) for a load of 3-4 bytes.
 set(DOS_AS16 -B${CMAKE_SOURCE_DIR}/cmake/as16/)
-set(DOS_REGISTERS -fcall-used-ebx -fcall-used-edi -fno-caller-saves)
+set(DOS_REGISTERS -fcall-used-ebx -fcall-used-edi -fno-caller-saves -fno-ipa-reference)
 set(DOS_COMPILE_OPTIONS
     -Oz -flto -g ${DOS_AS16} ${DOS_REGISTERS} -m16 -march=i386 -mregparm=3 -mpreferred-stack-boundary=2
     -malign-data=abi -ffreestanding -fno-exceptions -fno-rtti

@@ -133,6 +133,10 @@ void console_write_number(int32_t value)
     do {
         *--p = char('0' + magnitude % 10);
         magnitude /= 10;
+        // The test on the quotient as it comes from the division: unseen,
+        // the compiler tests the dividend against 9 instead, keeping a copy
+        // of it (8 bytes more).
+        asm("" : "+r"(magnitude));
     } while (magnitude);
     if (value < 0)
         *--p = '-';

@@ -29,9 +29,12 @@ volatile uint8_t break_mark;
 
 uint16_t video_state()
 {
-    uint16_t ax, bx;
-    asm volatile(VIDEO_BIOS(0x0F) : "=a"(ax), "=b"(bx) : : "cc", "memory");
-    return uint16_t((bx & 0xFF00) | (ax & 0x7F));
+    // The mode put beside the page in BX by two 8-bit instructions, where
+    // the compiled code masks and merges in 32 bits.
+    uint16_t state;
+    asm volatile(VIDEO_BIOS(0x0F) "\n\tmovb %%al, %%bl\n\tandb $0x7F, %%bl"
+                 : "=b"(state) : : "eax", "cc", "memory");
+    return state;
 }
 
 void video_set_mode(uint8_t mode)
