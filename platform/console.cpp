@@ -43,11 +43,12 @@ void new_line()
     video_set_cursor(next_row(video_cursor()));
 }
 
-// noinline: the two ways out share it.
-[[noreturn, gnu::noinline]] void end_process(uint8_t code)
+// noinline: the two ways out share it. The code as a signed byte: the
+// break's 255 is then -1, which the compiled code loads in 4 bytes, not 6.
+[[noreturn, gnu::noinline]] void end_process(int8_t code)
 {
     break_unhook();
-    dos_exit(code);
+    dos_exit(uint8_t(code));
 }
 
 [[noreturn]] void act_on_break()
@@ -59,7 +60,14 @@ void new_line()
         keyboard_key_take();
     console_write("^C");
     new_line();
-    end_process(255);
+    end_process(-1);
+}
+
+// noinline: the line end and the program end share it.
+[[gnu::noinline]] void act_on_pending_break()
+{
+    if (break_marked())
+        act_on_break();
 }
 
 // Takes the console's window and start-up attribute, setting mode 03h
@@ -146,8 +154,7 @@ void console_write_number(int32_t value)
 void console_line_end()
 {
     new_line();
-    if (break_marked())
-        act_on_break();
+    act_on_pending_break();
 }
 
 void console_on_break(void (*before_report)())
@@ -162,7 +169,6 @@ bool console_key_waiting()
 
 void program_end(uint8_t code)
 {
-    if (break_marked())
-        act_on_break();
-    end_process(code);
+    act_on_pending_break();
+    end_process(int8_t(code));
 }
