@@ -151,7 +151,9 @@ void console_write_number(int32_t value)
     console_write(p);
 }
 
-void console_line_end()
+// noinline: a call at each of the programs' many line ends, 3 bytes, where
+// inlined each takes two.
+[[gnu::noinline]] void console_line_end()
 {
     new_line();
     act_on_pending_break();

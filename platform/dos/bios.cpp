@@ -66,13 +66,7 @@ uint16_t video_cursor()
     return low_read16<bios_data::cursor_page_0>();
 }
 
-// noinline: one copy of the call for the many places that set the cursor.
-[[gnu::noinline]] void video_set_cursor(uint16_t at)
-{
-    uint16_t ax;
-    uint16_t page = 0;
-    asm volatile(VIDEO_BIOS(0x02) : "=a"(ax), "+b"(page) : "d"(at) : "cc", "memory");
-}
+// video_set_cursor is in startup.S, beside video_bios.
 
 uint16_t video_cell_at_cursor()
 {
