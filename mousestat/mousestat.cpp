@@ -39,11 +39,14 @@ void set_button_label(uint8_t buttons)
         button_label = label_text + label_offsets[buttons];
 }
 
-// One position row: the name, the value and the blanks behind it, which
-// wipe what a longer value of the previous pass left (two digits).
-void show_position(const char* name, uint16_t value)
+// The rest of a position row after its name: the value and the blanks
+// behind it, which wipe what a longer value of the previous pass left (two
+// digits). The name is written by the caller: here the value would be kept
+// over that write (4 bytes more). noinline, else it goes in at both rows;
+// the value as 32 bits, which the caller widens anyway: a 16-bit one the
+// compiled code would widen here a second time.
+[[gnu::noinline]] void show_position(uint32_t value)
 {
-    console_write(name);
     console_write_number(value);
     console_write("  ");
     console_line_end();
@@ -54,8 +57,10 @@ void show_position(const char* name, uint16_t value)
 void show_status()
 {
     console_place_cursor(1, 3);
-    show_position("X = ", mouse_state.X);
-    show_position("Y = ", mouse_state.Y);
+    console_write("X = ");
+    show_position(mouse_state.X);
+    console_write("Y = ");
+    show_position(mouse_state.Y);
     set_button_label(mouse_state.Buttons);
     console_write("BUTTONS = ");
     console_write(button_label);

@@ -26,10 +26,21 @@ uint8_t window_rows() { return cursor_row(window); }
 uint16_t window_last;
 uint16_t window_last_cell() { return window_last; }
 
-// Column 1 of the next row; on the bottom row the window scrolls instead.
-// In 8 bits: a BIOS cursor row is below 255.
-uint16_t next_row(uint16_t at)
+// A position as a whole register, its upper half as it happens to be: the
+// compiled code widens every 16-bit argument to 32 bits at each call (4
+// bytes a call), where next_row uses the low half only.
+uint32_t as_register(uint16_t at)
 {
+    uint32_t whole;
+    asm("" : "=r"(whole) : "0"(at));
+    return whole;
+}
+
+// Column 1 of the next row; on the bottom row the window scrolls instead.
+// In 8 bits: a BIOS cursor row is below 255. Called with as_register(at).
+uint16_t next_row(uint32_t at_register)
+{
+    uint16_t at = uint16_t(at_register);
     uint8_t row = uint8_t(cursor_row(at) + 1);
     if (row >= window_rows()) {
         video_scroll_up(1, window_last_cell(), attribute_cell);
@@ -40,7 +51,7 @@ uint16_t next_row(uint16_t at)
 
 void new_line()
 {
-    video_set_cursor(next_row(video_cursor()));
+    video_set_cursor(next_row(as_register(video_cursor())));
 }
 
 // noinline: the two ways out share it. The code as a signed byte: the
@@ -121,11 +132,11 @@ void console_write(const char* text)
         // Past the window's last column (a cursor placed there from outside,
         // or the end of the previous run) the text goes on one row down.
         if (cursor_column(at) >= window_columns())
-            at = next_row(at);
+            at = next_row(as_register(at));
         uint8_t room = uint8_t(window_columns() - cursor_column(at));
         text = video_put_text(at, text, uint16_t(attribute_cell | room));
         if (cursor_column(at) >= window_columns())
-            at = next_row(at);
+            at = next_row(as_register(at));
     }
     video_set_cursor(at);
 }

@@ -37,14 +37,25 @@ uint16_t video_state()
     return state;
 }
 
+// A constant AL goes into AX beside the function in one 16-bit MOV (3
+// bytes), where the compiled code clears or loads EAX and the asm then sets
+// AH (4 to 5 bytes).
 void video_set_mode(uint8_t mode)
 {
-    asm volatile(VIDEO_BIOS(0x00) : "+a"(mode) : : "ebx", "cc", "memory");
+    if (__builtin_constant_p(mode))
+        asm volatile("movw $0x0000 | %c0, %%ax\n\tcallw video_bios"
+                     : : "n"(mode) : "eax", "ebx", "cc", "memory");
+    else
+        asm volatile(VIDEO_BIOS(0x00) : "+a"(mode) : : "ebx", "cc", "memory");
 }
 
 void video_show_page(uint8_t page)
 {
-    asm volatile(VIDEO_BIOS(0x05) : "+a"(page) : : "ebx", "cc", "memory");
+    if (__builtin_constant_p(page))
+        asm volatile("movw $0x0500 | %c0, %%ax\n\tcallw video_bios"
+                     : : "n"(page) : "eax", "ebx", "cc", "memory");
+    else
+        asm volatile(VIDEO_BIOS(0x05) : "+a"(page) : : "ebx", "cc", "memory");
 }
 
 uint16_t video_size()
@@ -66,7 +77,23 @@ uint16_t video_cursor()
     return low_read16<bios_data::cursor_page_0>();
 }
 
-// video_set_cursor is in startup.S, beside video_bios.
+// always_inline: a call is then the MOV into DX and the CALL of the
+// routine. The compiler doubts it can inline a function other files call;
+// with -flto it does, so that doubt is not shown.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+[[gnu::always_inline]] void video_set_cursor(uint16_t at)
+{
+    // The position straight into DX by an asm input: as an argument of a
+    // call it would be widened to 32 bits first (4 bytes), and a constant
+    // one loaded as 32 bits (6 bytes, where a 16-bit MOV takes 3).
+    if (__builtin_constant_p(at))
+        asm volatile("movw $%c0, %%dx\n\tcallw video_cursor_bios"
+                     : : "n"(at) : "eax", "ebx", "edx", "cc", "memory");
+    else
+        asm volatile("callw video_cursor_bios" : : "d"(at) : "eax", "ebx", "cc", "memory");
+}
+#pragma GCC diagnostic pop
 
 uint16_t video_cell_at_cursor()
 {
@@ -120,8 +147,12 @@ const char* video_put_text(uint16_t& at, const char* text, uint16_t room_attribu
 
 void video_scroll_up(uint8_t lines, uint16_t last_cell, uint16_t blank)
 {
-    asm volatile("xorw %%cx, %%cx\n\t" VIDEO_BIOS(0x06)
-                 : "+a"(lines), "+b"(blank) : "d"(last_cell) : "ecx", "cc", "memory");
+    if (__builtin_constant_p(lines))
+        asm volatile("xorw %%cx, %%cx\n\tmovw $0x0600 | %c1, %%ax\n\tcallw video_bios"
+                     : "+b"(blank) : "n"(lines), "d"(last_cell) : "eax", "ecx", "cc", "memory");
+    else
+        asm volatile("xorw %%cx, %%cx\n\t" VIDEO_BIOS(0x06)
+                     : "+a"(lines), "+b"(blank) : "d"(last_cell) : "ecx", "cc", "memory");
 }
 
 bool keyboard_key_waiting()

@@ -73,7 +73,7 @@ _start:
 # then hands back. One routine per interrupt, so that a call site is 3
 # bytes, and the asm statements name only the answers as changed.
         .section .text.video_bios, "ax", @progbits
-        .globl  video_bios, keyboard_bios, _Z16video_set_cursort
+        .globl  video_bios, keyboard_bios, video_cursor_bios
 keyboard_bios:
         pushw   %ds
         pushw   %es
@@ -81,13 +81,11 @@ keyboard_bios:
         pushal
         int     $0x16
         jmp     bios_answer_bx_ax
-# video_set_cursor(uint16_t at) (bios.h; the name as the compiler gives
-# it): AH=02h for page 0, the position coming in AX as the compiled code
-# hands over an argument. Written here it runs into video_bios: 6 bytes,
+# video_cursor_bios: AH=02h for page 0, the position in DX, where the asm
+# of video_set_cursor (bios.cpp) puts it. It runs into video_bios: 4 bytes,
 # and one call and return fewer for the console's most frequent BIOS call
-# than a compiled wrapper makes. It changes AX and BX, DX, as a call may.
-_Z16video_set_cursort:
-        movw    %ax, %dx
+# than a separate routine makes. It changes AX and BX, as a call may.
+video_cursor_bios:
         xorw    %bx, %bx
         movb    $0x02, %ah
 video_bios:
