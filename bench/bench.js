@@ -362,28 +362,30 @@ ${text}
   console calls a pass (place cursor, texts and numbers, three line ends),
   each BIOS and driver call keeping DS and FS, all it relies on.
 - Goals: every .COM at most ${fmt(SIZE_GOAL)} bytes; mousestat at least
-  ${fmt(MOUSE_GOAL, 2)} times the assembly version's passes at cycles ${MOUSE_GOAL_CYCLES}. What stands
-  in the way of mousestat's size (raster and farewell are within it): g++
+  ${fmt(MOUSE_GOAL, 2)} times the assembly version's passes at cycles ${MOUSE_GOAL_CYCLES}. The size goal
+  is met by all three, mousestat with no byte to spare: g++
   -m16 writes 32-bit code, so every 32-bit operation carries a 66h prefix
   (and every address through a register a 67h one), every pointer or
-  constant argument is a 6-byte MOV or a 5-byte PUSH and POP, and a
-  function that uses ESI or EBP keeps it with 2-byte PUSHes; LTO, -Oz, the
-  16-bit calls and returns (cmake/as16), EBX and EDI call-clobbered and the
-  platform's own asm where the compiler does poorly leave the files 1.08
-  to 1.26 times the hand-written ones. Mousestat is 24 bytes over with 131
-  bytes of its own texts (the same in both) and the two start-up refusals'
-  44: what is left over is a prefix here and a 32-bit constant there,
-  spread over the whole program (its calls of the driver and the console,
-  the vector check, the number), not one routine. What stands in the way
+  constant argument is a 6-byte MOV or a 5-byte PUSH and POP, every 16-bit
+  argument is widened to 32 bits at each call, and a function that uses
+  ESI or EBP keeps it with 2-byte PUSHes; LTO, -Oz, the 16-bit calls and
+  returns (cmake/as16), EBX and EDI call-clobbered and the platform's own
+  asm where the compiler does poorly (the cursor set, constant function
+  and argument in one 16-bit MOV) leave the files 1.06 to 1.23 times the
+  hand-written ones. Mousestat's 1,024 hold 131 bytes of its own texts
+  (the same in both) and the two start-up refusals' 44; what is left over
+  is a prefix here and a 32-bit constant there, spread over the whole
+  program (its calls of the driver and the console, the vector check, the
+  number), not one routine. What stands in the way
   of mousestat's passes: a pass makes 14 BIOS and driver calls (13 cursor
   sets, one INT 33h), and each goes through a routine that keeps every
   register whatever the handler changes, 13 instructions beside the INT
-  (the cursor set 16 with its page and position) where the assembly
+  (the cursor set 15 with its page and position) where the assembly
   version's keeping of DS and FS takes 4; with the console's functions
   keeping ESI on entry and exit and reading the cursor and the window
   anew at each of the 9 writes and 3 line ends a pass, that is most of the
   difference in instructions a pass (at cycles 3000: 1 frame = 42,800
-  instructions, so about 1,170 a pass against about 920).
+  instructions, so about 1,140 a pass against about 920).
 
 ![raster blue level per scan line, ours beside the reference](raster-lines.png)
 `;
