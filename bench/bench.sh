@@ -8,7 +8,7 @@
 #
 # --out DIR writes the results there instead (./run.sh --bench: build/bench/).
 #
-# Needs what `scripts/setup.sh test` installs (nasm, node, the npm package
+# Needs what `scripts/setup.sh bench` installs (nasm, node, the npm package
 # "emulators" in emulator/). Builds the programs into build/ when needed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,9 +17,9 @@ me=bench.sh
 use_project_node    # the Node scripts/setup.sh may have put in .node/
 
 for tool in cmake nasm node; do
-    command -v "$tool" >/dev/null || { echo "bench: $tool is missing: run scripts/setup.sh test" >&2; exit 1; }
+    command -v "$tool" >/dev/null || { echo "bench: $tool is missing: run scripts/setup.sh bench" >&2; exit 1; }
 done
-[ -d emulator/node_modules/emulators ] || { echo "bench: emulator/ has no node_modules: run scripts/setup.sh test" >&2; exit 1; }
+[ -d emulator/node_modules/emulators ] || { echo "bench: emulator/ has no node_modules: run scripts/setup.sh bench" >&2; exit 1; }
 
 [ -f build/CMakeCache.txt ] || cmake -S . -B build -DDOSPACK_TESTS=OFF >/dev/null
 cmake --build build -j"$(nproc)" --target dos_programs >/dev/null
