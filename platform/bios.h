@@ -69,10 +69,10 @@ uint32_t bios_ticks();
 // --- Break mark (the platform's INT 1Bh hook) --------------------------------
 
 // Hooks INT 1Bh, first thing at process start: a Ctrl-Break then only sets
-// the mark, which the console clears.
+// the mark.
 void break_hook();
-bool break_marked();
-void break_clear();
+// Whether the mark is set; it is clear afterwards.
+bool break_take();
 // Puts the vector back, last thing before the process ends.
 void break_unhook();
 

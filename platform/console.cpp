@@ -64,7 +64,6 @@ void new_line()
 
 [[noreturn]] void act_on_break()
 {
-    break_clear();
     if (break_routine)
         call_routine(break_routine);
     while (keyboard_key_waiting())
@@ -77,7 +76,7 @@ void new_line()
 // noinline: the line end and the program end share it.
 [[gnu::noinline]] void act_on_pending_break()
 {
-    if (break_marked())
+    if (break_take())
         act_on_break();
 }
 

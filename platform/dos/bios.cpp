@@ -86,8 +86,12 @@ uint16_t video_cursor()
 {
     // The position straight into DX by an asm input: as an argument of a
     // call it would be widened to 32 bits first (4 bytes), and a constant
-    // one loaded as 32 bits (6 bytes, where a 16-bit MOV takes 3).
-    if (__builtin_constant_p(at))
+    // one loaded as 32 bits (6 bytes, where a 16-bit MOV takes 3, and an
+    // XOR for the top left corner 2).
+    if (__builtin_constant_p(at) && at == 0)
+        asm volatile("xorw %%dx, %%dx\n\tcallw video_cursor_bios"
+                     : : : "eax", "ebx", "edx", "cc", "memory");
+    else if (__builtin_constant_p(at))
         asm volatile("movw $%c0, %%dx\n\tcallw video_cursor_bios"
                      : : "n"(at) : "eax", "ebx", "edx", "cc", "memory");
     else
@@ -97,8 +101,9 @@ uint16_t video_cursor()
 
 uint16_t video_cell_at_cursor()
 {
-    uint16_t cell, page = 0;
-    asm volatile(VIDEO_BIOS(0x08) : "=a"(cell), "+b"(page) : : "cc", "memory");
+    // Page 0 in BH by a 16-bit XOR in the asm: the compiled code clears EBX.
+    uint16_t cell;
+    asm volatile("xorw %%bx, %%bx\n\t" VIDEO_BIOS(0x08) : "=a"(cell) : : "ebx", "cc", "memory");
     return cell;
 }
 
@@ -155,18 +160,21 @@ void video_scroll_up(uint8_t lines, uint16_t last_cell, uint16_t blank)
                      : "+a"(lines), "+b"(blank) : "d"(last_cell) : "ecx", "cc", "memory");
 }
 
+// The enhanced keyboard functions (AH=11h, 10h): the standard ones (01h,
+// 00h) take the keystrokes only they can report (F11, F12, Ctrl or Alt with
+// the arrows and others) out of the buffer unseen and answer "no key".
 bool keyboard_key_waiting()
 {
     bool empty;
     uint16_t ax;
-    asm volatile(KEYBOARD_BIOS(0x01) : "=a"(ax), "=@ccz"(empty) : : "ebx", "memory");
+    asm volatile(KEYBOARD_BIOS(0x11) : "=a"(ax), "=@ccz"(empty) : : "ebx", "memory");
     return !empty;
 }
 
 void keyboard_key_take()
 {
     uint16_t ax;
-    asm volatile(KEYBOARD_BIOS(0x00) : "=a"(ax) : : "ebx", "cc", "memory");
+    asm volatile(KEYBOARD_BIOS(0x10) : "=a"(ax) : : "ebx", "cc", "memory");
 }
 
 uint32_t bios_ticks()
@@ -182,19 +190,31 @@ void break_hook()
     saved_break_vector = low_exchange32<vector_address(break_interrupt)>(stub);
 }
 
-bool break_marked()
+bool break_take()
 {
-    return break_mark != 0;
-}
-
-void break_clear()
-{
-    break_mark = 0;
+    // The stub sets the mark to 1: one SHR clears it and puts it in CF,
+    // where a load, a test and a store of 0 take 12 bytes. One
+    // instruction, so a break between the test and the clear is not lost.
+    bool marked;
+    asm volatile("shrb %0" : "+m"(break_mark), "=@ccc"(marked));
+    return marked;
 }
 
 void break_unhook()
 {
-    low_exchange32<vector_address(break_interrupt)>(saved_break_vector);
+    // By DOS (AH=25h, DS:DX): FS, through which the hook went, is the
+    // platform's segment 0 only as long as no interrupt handler has changed
+    // it, and a faulty resident one may have by now.
+    // AX is kept (2 bytes): the process end that follows has its exit
+    // code there.
+    asm volatile("pushw %%ds\n\t"
+                 "pushw %%ax\n\t"
+                 "ldsw %0, %%dx\n\t"
+                 "movw $0x2500 | %c1, %%ax\n\t"
+                 "int $0x21\n\t"
+                 "popw %%ax\n\t"
+                 "popw %%ds"
+                 : : "m"(saved_break_vector), "i"(break_interrupt) : "edx", "memory");
 }
 
 uint32_t vector_read(uint8_t number)

@@ -65,13 +65,17 @@ _start:
 
 # Every call the compiled code makes into the BIOS or a driver (but the
 # process end) comes through one of these, with AX BX CX DX as the function
-# takes them. Back come AX, BX (AH=0Fh answers the page in BH) and FLAGS as
-# the handler left them, from the mouse driver also CX DX; everything else is as it was, whatever the handler
-# changes: the other general registers whole (the compiled code keeps
-# pointers in EBP and the upper halves are its too), DS, ES and FS, and ESP
-# with its upper half clear. The answers go into the PUSHAD frame, which POPAD
-# then hands back. One routine per interrupt, so that a call site is 3
-# bytes, and the asm statements name only the answers as changed.
+# takes them. Back come AX, BX (AH=0Fh answers the page in BH) and the
+# status flags as the handler left them, from the mouse driver also CX DX;
+# everything else is as it was, whatever the handler changes: the other
+# general registers whole (the compiled code keeps pointers in EBP and the
+# upper halves are its too), DS, ES and FS, ESP with its upper half clear,
+# DF clear (the compiled code's string instructions count up) and IF set
+# (the program runs with interrupts enabled; a handler that returns with
+# RETF 2 hands back its own DF and IF). The answers go into the PUSHAD
+# frame, which POPAD then hands back. One routine per interrupt, so that a
+# call site is 3 bytes, and the asm statements name only the answers as
+# changed.
         .section .text.video_bios, "ax", @progbits
         .globl  video_bios, keyboard_bios, video_cursor_bios
 keyboard_bios:
@@ -95,6 +99,8 @@ video_bios:
         pushal
         int     $0x10
 bios_answer_bx_ax:
+        cld
+        sti
         movw    %sp, %bp
         movw    %bx, 16(%bp)
         movw    %ax, 28(%bp)
@@ -116,7 +122,10 @@ mouse_driver:
         movw    %sp, %bp
         movw    %dx, 20(%bp)
         movw    %cx, 24(%bp)
-        jmp     bios_answer_bx_ax
+        # A short JMP, 2 bytes: the assembler makes a near one (3) into
+        # another section. The linker puts this section right after that
+        # one, and says "relocation truncated" if it were out of reach.
+        .byte   0xEB, bios_answer_bx_ax - . - 1
 
         .section .text.break_stub, "ax", @progbits
 # INT 1Bh, raised by the keyboard BIOS on Ctrl-Break: only mark it. DS is

@@ -147,16 +147,14 @@ void keyboard_key_take()
     m.note(Kind::KeyTake, 0, code);
 }
 
-bool break_marked()
-{
-    return sim::current().keyboard.break_mark;
-}
-
-void break_clear()
+bool break_take()
 {
     sim::Machine& m = sim::current();
+    if (!m.keyboard.break_mark)
+        return false;
     m.step(Kind::BreakClear);
     m.keyboard.break_mark = false;
+    return true;
 }
 
 void mouse_driver_int(MouseRegisters& regs)
