@@ -197,6 +197,10 @@ TEST(BreakHandling, ActsAtTheNextLineEndOnly)
         sim::current().push_key(0x1E61);
         sim::current().press_ctrl_break();
         sim::current().push_key(0x3062);
+        // keystrokes only the enhanced keyboard functions report: F12,
+        // Ctrl with the grey Up
+        sim::current().push_key(0x8600);
+        sim::current().push_key(0x8DE0);
         console_key_waiting();  // takes no notice of the break
         console_write("two");
         console_line_end();
@@ -211,9 +215,11 @@ TEST(BreakHandling, ActsAtTheNextLineEndOnly)
     EXPECT_EQ(r.video.cursor_row, 3);
     EXPECT_TRUE(r.keys.empty());
     auto taken = r.of(Kind::KeyTake);
-    ASSERT_EQ(taken.size(), 2u);
+    ASSERT_EQ(taken.size(), 4u);
     EXPECT_EQ(taken[0].b, 0x0000);
     EXPECT_EQ(taken[1].b, 0x3062);
+    EXPECT_EQ(taken[2].b, 0x8600);
+    EXPECT_EQ(taken[3].b, 0x8DE0);
     EXPECT_FALSE(r.break_hooked);
 }
 

@@ -18,6 +18,9 @@
 ;                 BIOS keyboard buffer (INT 16h AH=05h)
 ;     R           take one waiting keystroke out of the buffer, if any
 ;     E           take all waiting keystrokes out of the buffer
+;                 (the keyboard is read by the enhanced functions, AH=11h
+;                 and 10h: the standard ones drop F11, F12, Ctrl+Up and
+;                 the like unseen)
 ;     G hh        fill the probe's memory block with byte hh, from just
 ;                 past its PSP to the top of the block (all but a few dozen
 ;                 bytes of its stack and of the routine that fills), and end:
@@ -60,7 +63,7 @@
 %define H_CURSHAPE  17  ; word: CX cursor shape
 %define H_DAC0      19  ; 3 bytes: DAC register 0 red, green, blue (3C7h/3C9h)
 %define H_PICMASK   22  ; byte: in al,21h
-%define H_KEYWAIT   23  ; byte: 1 when INT 16h AH=01h reports a keystroke
+%define H_KEYWAIT   23  ; byte: 1 when INT 16h AH=11h reports a keystroke
 %define H_KEY       24  ; word: its code (0 when none); it stays in the buffer
 %define H_BREAK     26  ; byte: 40:71 (bit 7: Ctrl-Break seen)
 %define H_SHIFT     27  ; byte: 40:17 shift flags
@@ -116,6 +119,7 @@ next_cmd:
         jmp     .find
 .found:
         call    [bx + 1]
+        cld                             ; a handler may have set DF
         call    need_end_of_token
         jmp     next_cmd
 
@@ -365,19 +369,19 @@ cmd_key:
         ret
 
 cmd_read_key:
-        mov     ah, 01h
+        mov     ah, 11h
         int     16h
         jz      .none
-        xor     ah, ah
+        mov     ah, 10h
         int     16h
 .none:
         ret
 
 cmd_empty:
-        mov     ah, 01h
+        mov     ah, 11h
         int     16h
         jz      .done
-        xor     ah, ah
+        mov     ah, 10h
         int     16h
         jmp     cmd_empty
 .done:
@@ -424,7 +428,8 @@ cmd_font:
         ret
 
 cmd_wait_key:
-        mov     ah, 01h
+        sti                             ; a handler may have cleared IF
+        mov     ah, 11h
         int     16h
         jz      cmd_wait_key
         ret
@@ -496,7 +501,7 @@ cmd_state:
         in      al, 60h
         mov     [header + H_PORT60], al
 
-        mov     ah, 01h
+        mov     ah, 11h
         int     16h
         jz      .no_key
         mov     byte [header + H_KEYWAIT], 1
@@ -540,6 +545,7 @@ cmd_state:
         mov     si, 1Eh
         mov     di, header + H_KBBUF
         mov     cx, 16
+        cld                             ; after INT 10h and 16h
         rep     movsw
         pop     ds
 
