@@ -40,8 +40,8 @@ PROGRAM is one of: ${names[*]} (the catalogue, programs.tsv).
   --port N           with --web: the port to serve on (default 8080)
   --bench            measure the programs against the assembly yardsticks;
                      the results go to build/bench/
-  --update           with --bench: write them to bench/RESULTS.md and
-                     bench/raster-lines.png instead
+  --update           with --bench: write them to bench/RESULTS.md
+                     instead
   --dist             write the release files into dist/: the zip, a floppy
                      image and a player bundle per program
   -h, --help         show this help
@@ -196,7 +196,7 @@ run_bench() {
     echo "$me: running the benchmarks" >&2
     mkdir -p "$out"
     bench/bench.sh --out "$out"    # builds what it measures
-    echo "$me: results in $out/RESULTS.md and $out/raster-lines.png" >&2
+    echo "$me: results in $out/RESULTS.md" >&2
 }
 
 run_dist() {
