@@ -136,35 +136,44 @@ function sizeGoalText(sizes) {
   return `The size goal is met by ${who}, ${tightName} with ${spare ? `${fmt(spare)} bytes` : 'no byte'} to spare`;
 }
 
-// The mousestat prose at the goal's setting on each emulator.
+// The mousestat prose: the instructions a pass at the goal's setting on
+// each emulator.
 function mouseGapText(settings) {
   const at = settings.filter((s) => s.cycles === GOALS.mouseCycles);
   if (!at.length) return '';
-  return at.map((s) => {
-    const [ours, whole, keep] = [s.mousestat.ours, s.mousestat.whole, s.mousestat.keep].map((p) => perPass(s, p));
-    return `on ${CORE_NAMES[s.core]} at cycles ${s.cycles} a frame is ${fmt(cyclesPerFrame(s.cycles))} instructions, `
-      + `so about ${fmt(ours)} a pass for ours against about ${fmt(keep)} for the assembly version keeping every register `
-      + `and about ${fmt(whole)} for the one keeping DS and FS`;
-  }).join('; ');
+  const each = at.map((s) => {
+    const { ours, keep, whole } = s.mousestat;
+    return `${list([ours, keep, whole].map((p) => fmt(perPass(s, p))))} on ${CORE_NAMES[s.core]}`;
+  });
+  return `at cycles ${GOALS.mouseCycles} a frame is ${fmt(cyclesPerFrame(GOALS.mouseCycles))} instructions, and a pass of ours, `
+    + `of the assembly version keeping every register and of the one keeping DS and FS takes about ${list(each)}`;
 }
 
-// The bullets of the prose ("- " lines and their continuations) filled
-// anew to WIDTH columns, the figures put in having changed their lengths.
+// The prose (paragraphs and "- " items, not the tables and the title)
+// filled anew to WIDTH columns, the figures put in having changed the
+// lengths of its lines.
 const WIDTH = 76;
-function fill(text) {
-  return text.replace(/^- [^\n]*(?:\n  [^\n]*)*/gm, (item) => {
-    const words = item.slice(2).split(/\s+/);
-    const lines = [];
-    let line = '-';
-    for (const w of words) {
-      if (line.length + 1 + w.length > WIDTH && line.trim() !== '-') {
-        lines.push(line);
-        line = ' ';
-      }
-      line += ` ${w}`;
+function fillLines(text, first, rest) {
+  const lines = [];
+  let line = first;
+  let empty = true;
+  for (const w of text.split(/\s+/).filter(Boolean)) {
+    if (!empty && line.length + 1 + w.length > WIDTH) {
+      lines.push(line);
+      line = rest;
+      empty = true;
     }
-    return [...lines, line].join('\n');
-  });
+    line += `${empty ? '' : ' '}${w}`;
+    empty = false;
+  }
+  return [...lines, line].join('\n');
+}
+function fill(md) {
+  return md.split('\n\n').map((block) => {
+    if (/^[|#!]/.test(block)) return block;
+    if (!block.startsWith('- ')) return fillLines(block, '', '');
+    return block.split(/\n(?=- )/).map((item) => fillLines(item.slice(2), '- ', '  ')).join('\n');
+  }).join('\n\n');
 }
 
 // The whole of RESULTS.md. `m`: { cores, settings, sizes, ours, yardsticks,
