@@ -9,7 +9,7 @@
 // from $DOS_BIN or build/). Prints a Markdown table.
 
 const path = require('path');
-const { launchBrowser, startServer, openPage, waitRunning } = require('../tests/web/browser');
+const { launchBrowser, startServer, openPage, waitRunning } = require('../browser');
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 

@@ -14,8 +14,8 @@
 #   bench   shot's (nasm also builds the assembly yardsticks; run.sh --bench)
 #   dist    build, zip, mtools and git for the release files (run.sh --dist)
 #   test    everything the tests use: GoogleTest, nasm, chromium, Node,
-#           the emulator package, the browser tests' playwright-core, and
-#           dist's tools
+#           the emulator package, the browser driver's playwright-core
+#           (browser/), and dist's tools
 #
 # Node: a node on PATH of version $node_min or later is used as it is.
 # Otherwise Debian's nodejs and npm are installed only to fetch Node's own
@@ -31,9 +31,9 @@ node_min=20             # the oldest Node the tests and tools run on
 
 # The folders whose npm packages (pinned by their package-lock.json) each
 # use needs: the emulator layer (headless runs and the page) and the
-# browser tests.
+# browser driver (the page's tests, pictures and bench).
 emulator_npm=(emulator)
-browser_npm=(tests/web)
+browser_npm=(browser)
 
 want_node=0 want_dosbox=0
 packages=(cmake make g++ g++-multilib binutils)

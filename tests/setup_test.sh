@@ -63,11 +63,11 @@ all_packages=(cmake make g++ g++-multilib binutils libgtest-dev nasm chromium zi
 # new tree and a machine in that state.
 fresh() {
     rm -rf "$tree" "$opt"/*
-    mkdir -p "$tree/scripts" "$tree/emulator" "$tree/tests/web"
+    mkdir -p "$tree/scripts" "$tree/emulator" "$tree/browser"
     cp "$setup_sh" "$tree/scripts/setup.sh"
     cp "$top/scripts/lib.sh" "$tree/scripts/"
     echo '{"lockfileVersion": 3, "name": "emulator"}' >"$tree/emulator/package-lock.json"
-    echo '{"lockfileVersion": 3, "name": "web-tests"}' >"$tree/tests/web/package-lock.json"
+    echo '{"lockfileVersion": 3, "name": "web-tests"}' >"$tree/browser/package-lock.json"
     : >"$state/dpkg"
     local what p
     for what in "$@"; do
@@ -103,7 +103,7 @@ fresh installed=all node=22.3.0 npm
 check "web: the emulator's packages only" 0 '' '.' "^npm ci --prefix emulator [^\n]*\n  on node v22\.3\.0$" -- web
 fresh installed=all-but:libgtest-dev,chromium,zip,git node=20.1.0 npm
 check "test: its Debian packages and both folders' npm packages" 0 '' '.' \
-    "^${apt_update}apt-get install [^\n]*libgtest-dev chromium zip git\nnpm ci --prefix emulator [^\n]*\n  on node v20[^\n]*\nnpm ci --prefix tests/web [^\n]*\n  on node v20[^\n]*$" -- test
+    "^${apt_update}apt-get install [^\n]*libgtest-dev chromium zip git\nnpm ci --prefix emulator [^\n]*\n  on node v20[^\n]*\nnpm ci --prefix browser [^\n]*\n  on node v20[^\n]*$" -- test
 fresh installed=all-but:zip,mtools,git
 check "dist: zip, mtools, git, no Node" 0 '' '.' "^${apt_update}apt-get install [^\n]*recommends zip mtools git$" -- dist
 

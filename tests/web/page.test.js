@@ -16,7 +16,7 @@ const { spawnSync } = require('child_process');
 const {
   REPO, sleep, waitFor, launchBrowser, startServer, openChecked, state, waitRunning, waitEnded, canvasPicture,
   screenFont, screenRows, waitText, cellPoint, pressKey,
-} = require('./browser');
+} = require('../../browser');
 const { decodeText, pixel, programs, DOS_BIN } = require('../../emulator');
 const { FAREWELL_TEXT } = require('../texts');
 const { readZip } = require('../dist/zip');

@@ -11,10 +11,10 @@ const os = require('os');
 const path = require('path');
 const { spawn } = require('child_process');
 
-const REPO = path.resolve(__dirname, '../..');
+const REPO = path.resolve(__dirname, '..');
 const WEB = path.join(REPO, 'web');
 const { chromium } = require('playwright-core');
-const { loadFont, decodeText, DOS_BIN } = require('../../emulator');
+const { loadFont, decodeText, DOS_BIN } = require('../emulator');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
