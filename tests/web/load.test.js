@@ -174,7 +174,7 @@ test('the built folder plays from a plain static server under a sub-path, and ag
   }
 });
 
-test('serve.js --network listens beyond 127.0.0.1 and says what that exposes; without it only 127.0.0.1 answers', async (t) => {
+test('serve.js --network listens beyond 127.0.0.1 and says what that exposes; without it only 127.0.0.1 answers; Ctrl-C ends it with 130', async (t) => {
   const outward = Object.values(os.networkInterfaces()).flat().find((a) => a && a.family === 'IPv4' && !a.internal)?.address;
   const reaches = (host, port) => new Promise((resolve) => {
     const socket = net.connect({ host, port }, () => { socket.destroy(); resolve(true); });
@@ -186,6 +186,7 @@ test('serve.js --network listens beyond 127.0.0.1 and says what that exposes; wi
     let out = '';
     proc.stdout.on('data', (d) => { out += d; });
     proc.stderr.on('data', (d) => { out += d; });
+    const exited = new Promise((resolve) => proc.once('exit', (code) => resolve(code)));
     t.after(() => proc.kill());
     const port = Number(await waitFor(() => /127\.0\.0\.1:(\d+)\//.exec(out)?.[1], { timeoutMs: 180000, what: 'serve.js to listen' }));
     assert.ok(await reaches('127.0.0.1', port));
@@ -198,5 +199,7 @@ test('serve.js --network listens beyond 127.0.0.1 and says what that exposes; wi
     }
     if (outward) assert.equal(await reaches(outward, port), network, `reached at ${outward}`);
     else t.diagnostic('no network but the loopback here: only 127.0.0.1 tried');
+    proc.kill('SIGINT');
+    assert.equal(await exited, 130, 'the exit status after Ctrl-C');
   }
 });
