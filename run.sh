@@ -180,6 +180,9 @@ run_window() {
     log=$dir/dosbox.log
     [ "${end_key[$program]}" = any ] && key="any key" || key=${end_key[$program]}
     echo "$me: $program ($com) in a dosbox window; $key ends it, then close the window" >&2
+    # In text mode dosbox spreads the mouse's 640 units over the window's
+    # 720 pixels: the DOS mouse runs ahead of the pointer unless captured.
+    echo "$me: Ctrl-F10 in the window captures the mouse, so that the DOS mouse follows it alone; Ctrl-F10 again lets it go" >&2
     # SDL's text-terminal fallbacks would hide a window that cannot open:
     # ask for X (directly or through XWayland) so that this fails plainly.
     (cd "$dir/c" && SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-x11} dosbox -conf ../dosbox.conf -noconsole) >"$log" 2>&1 || rc=$?

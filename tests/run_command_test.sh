@@ -72,7 +72,7 @@ check "no display: says so at once, names --shot and --web" 1 '' \
     "no display.*--shot.*--web" '' DISPLAY= WAYLAND_DISPLAY= -- raster
 check "a Wayland display is a display" 0 '' '.' '^setup\.sh run\n' DISPLAY= WAYLAND_DISPLAY=wayland-0 -- raster
 check "sets up only the window run, builds one program, starts dosbox on X" 0 '' \
-    'building farewell.*farewell \(FAREWELL\.COM\) in a dosbox window; any key ends it' \
+    'building farewell.*farewell \(FAREWELL\.COM\) in a dosbox window; any key ends it.*\nrun\.sh: Ctrl-F10 in the window captures the mouse' \
     '^setup\.sh run\ncmake --build build [^\n]*--target farewell_dos\ndosbox -conf [^\n]*\nSDL_VIDEODRIVER=x11$' -- farewell --cycles=5000
 # The speed set in the pack's configuration, and no exit after the program.
 batch=$(tr -d '\r' <"$scratch/run.bat" 2>/dev/null)
