@@ -32,6 +32,8 @@ inline uint32_t random_next()
 // The draw over a range the compiler knows, which a loop of draws keeps
 // tight (in the farewell field 13, 13 and 10 instructions, the 9 of the
 // generator's step included). The same results as the general draw below:
+// - a range of 0 or 1 draws 0, and takes its step of the generator as that
+//   draw does (the product's high word is 0 for either);
 // - a power of two 2^k divides 2^32, so nothing is rejected, and the high
 //   word of x * 2^k is the top k bits of x: one SHLD for the multiply;
 // - otherwise the threshold 2^32 mod range is a constant too, so the draw
@@ -43,9 +45,11 @@ inline uint16_t random_draw_constant(uint16_t range)
 {
     uint32_t x = random_next();
     uint16_t result;
-    if (range && !(range & (range - 1))) {
+    if (range <= 1) {
+        result = 0;
+    } else if (!(range & (range - 1))) {
         int k = __builtin_ctz(range);
-        result = k ? uint16_t(top_bits(x, uint8_t(k)) & (range - 1)) : 0;
+        result = uint16_t(top_bits(x, uint8_t(k)) & (range - 1));
     } else {
         uint32_t factor = range, low, high;
         asm("" : "+r"(factor));
