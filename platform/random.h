@@ -11,7 +11,7 @@
 
 #include <stdint.h>
 
-#include "backend.h"
+#include "random_hw.h"
 
 // Seeds the generator from the BIOS time of day (random.cpp).
 void random_seed();
@@ -49,16 +49,16 @@ inline uint16_t random_draw_constant(uint16_t range)
         result = 0;
     } else if (!(range & (range - 1))) {
         int k = __builtin_ctz(range);
-        result = uint16_t(top_bits(x, uint8_t(k)) & (range - 1));
+        result = uint16_t(random_hw::top_bits(x, uint8_t(k)) & (range - 1));
     } else {
         uint32_t factor = range, low, high;
         asm("" : "+r"(factor));
-        multiply_wide(x, factor, low, high);
+        random_hw::multiply_wide(x, factor, low, high);
         while (low < (0u - range) % range)
-            multiply_wide(random_next(), factor, low, high);
+            random_hw::multiply_wide(random_next(), factor, low, high);
         result = uint16_t(high);
     }
-    platform_trace_draw(range, result);
+    random_hw::trace_draw(range, result);
     return result;
 }
 
@@ -68,13 +68,13 @@ inline uint16_t random_draw(uint16_t range)
     if (__builtin_constant_p(range))
         return random_draw_constant(range);
     uint32_t low, high;
-    multiply_wide(random_next(), range, low, high);
+    random_hw::multiply_wide(random_next(), range, low, high);
     if (low < range) [[unlikely]] {
         uint32_t threshold = (0u - range) % range;  // 2^32 mod range
         while (low < threshold)
-            multiply_wide(random_next(), range, low, high);
+            random_hw::multiply_wide(random_next(), range, low, high);
     }
     uint16_t result = uint16_t(high);
-    platform_trace_draw(range, result);
+    random_hw::trace_draw(range, result);
     return result;
 }
