@@ -141,13 +141,14 @@ sub check_stack {
             fault($function, "esp", "\"$insn\": an address on the stack the check cannot read");
         } elsif ($offset >= $limit) {
             my $name = pretty($function) // '';
-            my $cause = $name =~ /\.\.\.\)/ ? 'a variadic function, whose arguments are all on the stack'
+            my $cause = $offset < $limit + 4 ? 'its own return address'
+                : $name =~ /\.\.\.\)/ ? 'a variadic function, whose arguments are all on the stack'
                 : 'an argument on the stack: more than three 32-bit argument slots'
                   . ' once the compiler has rewritten the signature, or an argument'
                   . ' that does not fit a register';
             fault($function, "stack", "\"$insn\" reaches $offset(%esp), at or past the return"
-                . " address (CFA - 4 = " . $limit . "(%esp)): $cause;"
-                . " with 16-bit calls it lies 2 bytes lower");
+                . " address at $limit(%esp): $cause. A 16-bit call pushes 2 bytes there,"
+                . " not 4, and what lies past them is 2 bytes lower than compiled");
         }
     }
     # ESP itself, outside addresses.
