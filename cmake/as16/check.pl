@@ -91,7 +91,7 @@ for my $line (@lines) {
         } elsif ($text eq '.cfi_startproc') {
             ($in_proc, $cfa, $delta, @remembered) = (1, 4, 0);
         } elsif ($text eq '.cfi_endproc') {
-            $in_proc = 0;
+            ($in_proc, $function) = (0, undef);
         } elsif ($text =~ /^\.cfi_def_cfa_offset\s+(\d+)$/) {
             ($cfa, $delta) = ($1, 0);
         } elsif ($text =~ /^\.cfi_adjust_cfa_offset\s+(-?\d+)$/) {
