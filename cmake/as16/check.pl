@@ -35,8 +35,10 @@
 #    or a realigned stack. A compiled function without call-frame
 #    information is refused.
 #
-# The ESP rules apply to the compiler's own instructions; an asm statement
-# keeps to the stack it pushes itself.
+# The ESP rules apply to every instruction of a compiled function, those of
+# its asm statements included (their operands may be the compiler's
+# ESP-based addresses, and they move ESP themselves); an asm routine outside
+# any function is written for 16-bit calls by hand.
 use strict;
 use warnings;
 
@@ -114,7 +116,12 @@ for my $line (@lines) {
         # GAS lets a prefix stand alone on a line; it belongs to what follows.
         next if $insn =~ /^(rep|repe|repz|repne|repnz|lock|data16|data32|addr16|addr32)$/;
         push @instructions, [$insn, $function, $in_asm];
-        next if $in_asm;
+        # An asm statement in a function: its operands may be the
+        # compiler's ESP-based addresses, and it moves ESP itself.
+        if ($in_asm) {
+            check_stack($insn, $function) if $in_proc;
+            next;
+        }
         if (!$in_proc) {
             fault($function, "cfi", "compiled code without call-frame information"
                 . " (the DOS build compiles with -g): \"$insn\" cannot be checked");
