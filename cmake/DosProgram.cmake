@@ -1,9 +1,10 @@
 # Real-mode DOS programs built with the host's g++ in -m16 mode, linked by
 # our own script into flat .COM images (origin 100h). The ELF is kept beside
 # the .COM for objdump -d -m i8086 (with -g, which changes no code, it also
-# has the line table: objdump -l, bench/parts.js).
+# has the line table: objdump -l, bench/parts.js; -g also writes the
+# call-frame information cmake/as16/check.pl reads).
 #
-# Built for size, each program within 1 KiB:
+# Built for size, each program within 1 KiB (DOS_IMAGE_LIMIT, checked):
 # - -Oz, and -flto, which inlines across the seam between the console and
 #   the backend (the primitives are small functions in bios.cpp) and drops
 #   what no path of the program reaches;
