@@ -70,6 +70,7 @@ sub fault {
 my @instructions;
 my ($in_asm, $typed, $function, $in_proc) = (0, undef, undef, 0);
 my ($cfa, $delta, @remembered) = (4, 0);
+my $prefix = '';
 for my $line (@lines) {
     if ($line =~ /^#APP\b/) { $in_asm = 1; next; }
     if ($line =~ /^#NO_APP\b/) { $in_asm = 0; next; }
@@ -114,7 +115,12 @@ for my $line (@lines) {
         next if $insn eq '';
         $insn =~ s/\s+/ /g;
         # GAS lets a prefix stand alone on a line; it belongs to what follows.
-        next if $insn =~ /^(rep|repe|repz|repne|repnz|lock|data16|data32|addr16|addr32)$/;
+        if ($insn =~ /^(rep|repe|repz|repne|repnz|lock|data16|data32|addr16|addr32)$/) {
+            $prefix .= "$insn ";
+            next;
+        }
+        $insn = $prefix . $insn;
+        $prefix = '';
         push @instructions, [$insn, $function, $in_asm];
         # An asm statement in a function: its operands may be the
         # compiler's ESP-based addresses, and it moves ESP itself.
@@ -229,7 +235,7 @@ if (@faults) {
     for (@faults) {
         my ($key, $kind, $function, $what) = @$_;
         next if $kind eq "esp" && $reported{"$key\0frame"};
-        my $where = defined $function ? pretty($function) : "top-level asm";
+        my $where = defined $function ? pretty($function) : $kind eq "as" ? $file : "top-level asm";
         print STDERR "as16: $where: $what\n";
     }
     print STDERR "as16: refused: the code above would be wrong with 16-bit calls and returns\n";
