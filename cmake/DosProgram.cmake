@@ -34,7 +34,7 @@
 # - -fno-ipa-reference: the compiler no longer keeps a global's value in a
 #   register across a call that does not touch it, which takes a register
 #   kept over the call (and its PUSH and POP) for a load of 3-4 bytes.
-# The top of the tree, for a project that includes this from elsewhere.
+# The top of the tree, found from this file.
 get_filename_component(DOS_TREE ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 set(DOS_AS16_DIR ${DOS_TREE}/cmake/as16)
 set(DOS_AS16 -B${DOS_AS16_DIR}/)
@@ -106,11 +106,11 @@ function(add_dos_image name com)
     # The LTO link compiles and assembles: the assembler is part of it.
     set_target_properties(${elf} PROPERTIES OUTPUT_NAME ${name}.elf
         LINK_DEPENDS "${DOS_LINKER_SCRIPT};${DOS_AS16_DIR}/as;${DOS_AS16_DIR}/check.pl")
-    get_filename_component(name ${com} NAME)
+    get_filename_component(comname ${com} NAME)
     add_custom_command(TARGET ${elf} POST_BUILD
         COMMAND ${CMAKE_COMMAND} -DOBJCOPY=${DOS_OBJCOPY} -DELF=$<TARGET_FILE:${elf}>
             -DCOM=${com} -DLIMIT=${DOS_IMAGE_LIMIT} -P ${DOS_TREE}/cmake/ComImage.cmake
-        COMMENT "Making ${name}")
+        COMMENT "Making ${comname}")
 endfunction()
 
 # add_dos_program(name sources...): builds <name>_dos into the catalogue's
