@@ -107,6 +107,8 @@ function(add_dos_image name com)
     set_target_properties(${elf} PROPERTIES OUTPUT_NAME ${name}.elf
         LINK_DEPENDS "${DOS_LINKER_SCRIPT};${DOS_AS16_DIR}/as;${DOS_AS16_DIR}/check.pl")
     get_filename_component(comname ${com} NAME)
+    # A link that fails leaves no .COM of an earlier one behind.
+    add_custom_command(TARGET ${elf} PRE_LINK COMMAND ${CMAKE_COMMAND} -E rm -f ${com})
     add_custom_command(TARGET ${elf} POST_BUILD
         COMMAND ${CMAKE_COMMAND} -DOBJCOPY=${DOS_OBJCOPY} -DELF=$<TARGET_FILE:${elf}>
             -DCOM=${com} -DLIMIT=${DOS_IMAGE_LIMIT} -P ${DOS_TREE}/cmake/ComImage.cmake

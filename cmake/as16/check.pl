@@ -29,10 +29,12 @@
 #    -g writes it, the linker script discards it), kept exact between two
 #    directives by counting every PUSH and POP and every SUB and ADD of a
 #    constant to ESP; at a label a count that went up is dropped, which
-#    only makes the check stricter. Any other use of ESP's value (copying
-#    it, aligning it, loading it) is refused, and so is every
-#    .cfi_def_cfa_register, .cfi_def_cfa and .cfi_escape: a frame pointer
-#    or a realigned stack. A compiled function without call-frame
+#    only makes the check stricter. A pointer into the stack is formed the
+#    same way (LEA of an offset, MOV of ESP for offset 0) and checked there:
+#    the address of a local stays within that local. Any other use of
+#    ESP's value (aligning it, loading it, pushing it) is refused, and so
+#    is every .cfi_def_cfa_register, .cfi_def_cfa and .cfi_escape: a frame
+#    pointer or a realigned stack. A compiled function without call-frame
 #    information is refused.
 #
 # The ESP rules apply to every instruction of a compiled function, those of
@@ -178,6 +180,13 @@ sub check_stack {
         if ($insn =~ /^(sub|add)l \$(-?\d+|0x[0-9a-f]+), ?%esp$/i) {
             my $n = $2 =~ /^0x/i ? hex($2) : $2;
             $delta += $1 eq 'sub' ? $n : -$n;
+        } elsif ($insn =~ /^movl %esp, ?%e[a-z]{2}$/) {
+            # The address of what lies at 0(%esp), as LEA gives it for
+            # any other offset: a local, or the return address.
+            if ($limit <= 0) {
+                fault($function, "stack", "\"$insn\" takes the address of its return address"
+                    . " or what lies past it: an argument on the stack");
+            }
         } else {
             fault($function, "esp", "\"$insn\": uses the stack pointer's value, which the check"
                 . " cannot follow (a frame pointer, a realigned stack, an address taken)");
