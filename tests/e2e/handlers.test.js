@@ -59,7 +59,7 @@ for (const k of CASES) {
   c.coreTest(`${k.what}: ${k.programs.join(', ')} as in a plain run, the vectors put back`, { timeout: 150000 }, async (t, core) => {
     const r = await h.runSequence({
       core,
-      files: [h.assemble('fixtures/LEFTOVER.ASM', __dirname)],
+      files: [h.builtCom('LEFTOVER.COM')],
       setup: [`LEFTOVER ${k.arg}`],
       runs: k.programs.map((name) => {
         const prog = c.PROGRAMS[name];
