@@ -60,7 +60,8 @@ void video_scroll_up(uint8_t lines, uint16_t last_cell, uint16_t blank);
 
 // --- Keyboard BIOS (INT 16h) and the time of day ----------------------------
 
-// A keystroke waits (AH=01h, not removed); take one out (AH=00h).
+// A keystroke waits (AH=11h, not removed); take one out (AH=10h). Every
+// keystroke counts, the enhanced ones (F11, F12, ...) too.
 bool keyboard_key_waiting();
 void keyboard_key_take();
 // Timer ticks since midnight (40:6C).
