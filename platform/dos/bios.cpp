@@ -204,9 +204,8 @@ void break_unhook()
 {
     // By DOS (AH=25h, DS:DX): FS, through which the hook went, is the
     // platform's segment 0 only as long as no interrupt handler has changed
-    // it, and a faulty resident one may have by now.
-    // AX is kept (2 bytes): the process end that follows has its exit
-    // code there.
+    // it, and a faulty resident one may have by now. AX is kept (2 bytes):
+    // the process end that follows has its exit code there.
     asm volatile("pushw %%ds\n\t"
                  "pushw %%ax\n\t"
                  "ldsw %0, %%dx\n\t"

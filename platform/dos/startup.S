@@ -69,10 +69,11 @@ _start:
 # status flags as the handler left them, from the mouse driver also CX DX;
 # everything else is as it was, whatever the handler changes: the other
 # general registers whole (the compiled code keeps pointers in EBP and the
-# upper halves are its too), DS, ES and FS, ESP with its upper half clear,
-# DF clear (the compiled code's string instructions count up) and IF set
-# (the program runs with interrupts enabled; a handler that returns with
-# RETF 2 hands back its own DF and IF). The answers go into the PUSHAD
+# upper halves are its too), DS, ES and FS, ESP with its upper half clear;
+# DF clear and IF set, whatever the handler returned with (one that ends
+# with RETF 2 hands back its own flags): the compiled code's string
+# instructions count up, and the program runs with interrupts enabled,
+# which the keyboard needs to fill the buffer. The answers go into the PUSHAD
 # frame, which POPAD then hands back. One routine per interrupt, so that a
 # call site is 3 bytes, and the asm statements name only the answers as
 # changed.
