@@ -1,0 +1,34 @@
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { crisp, shotSize, changedRows } = require('../../../web/view');
+
+test('the screen is crisp only where it has a device pixel for every pixel of the picture', () => {
+  for (const [box, dpr, picture, want] of [
+    [[720, 540], 1, [720, 400], true],   // a desk, at its own width
+    [[1000, 750], 1, [720, 400], true],
+    [[719, 539], 1, [720, 400], false],  // a pixel short: a column would go
+    [[390, 292.5], 1, [720, 400], false], // a phone at density 1
+    [[390, 292.5], 2, [720, 400], true],
+    [[390, 292.5], 3, [640, 400], true],
+    [[600, 450], 1, [640, 400], false],
+    [[640, 300], 1, [640, 400], false],  // wide enough, too low
+  ]) {
+    const [boxWidth, boxHeight] = box;
+    const [width, height] = picture;
+    assert.strictEqual(crisp({ boxWidth, boxHeight, dpr, width, height }), want, `${box} at ${dpr} for ${picture}`);
+  }
+});
+
+test('a screenshot is 4:3 at the picture\'s width', () => {
+  assert.deepEqual(shotSize(720), { width: 720, height: 540 });
+  assert.deepEqual(shotSize(640), { width: 640, height: 480 });
+});
+
+test('a change is told as the rows that changed, blank ones left out', () => {
+  const before = ['Mouse Installed !', 'X = 10   ', 'Y = 3', ''];
+  assert.deepEqual(changedRows(null, before), ['Mouse Installed !', 'X = 10', 'Y = 3']);
+  assert.deepEqual(changedRows(before, ['Mouse Installed !', 'X = 40   ', 'Y = 3', '']), ['X = 40']);
+  assert.deepEqual(changedRows(before, before), []);
+  assert.deepEqual(changedRows(before, ['Mouse Installed !', '', 'Y = 3', '']), []);
+});

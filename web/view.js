@@ -1,0 +1,29 @@
+'use strict';
+// How the screen is shown: its scaling, the size of a screenshot, and what
+// the text view says of a change.
+(function (root, make) {
+  if (typeof module === 'object' && module.exports) module.exports = make();
+  else (root.dospackWeb = root.dospackWeb || {}).view = make();
+})(typeof self !== 'undefined' ? self : this, () => {
+  // Crisp (each emulator pixel a block of device pixels) only where the box
+  // has at least as many device pixels as the picture in both directions;
+  // smaller, a crisp scaling drops whole pixel rows and columns, and with
+  // them strokes of characters, where a smooth one blurs them.
+  function crisp({ boxWidth, boxHeight, dpr, width, height }) {
+    return boxWidth * dpr >= width - 0.5 && boxHeight * dpr >= height - 0.5;
+  }
+
+  // A VGA monitor shows 720 x 400 text and 640 x 400 graphics alike at 4:3:
+  // a screenshot keeps the picture's width and takes the height of 4:3.
+  function shotSize(width) {
+    return { width, height: Math.round((width * 3) / 4) };
+  }
+
+  // The rows of `rows` that differ from `before` (same length, or none), in
+  // order, blank ones left out: what a screen reader is told of a change.
+  function changedRows(before, rows) {
+    return rows.filter((r, i) => (!before || r !== before[i]) && r.trim() !== '').map((r) => r.trimEnd());
+  }
+
+  return { crisp, shotSize, changedRows };
+});
