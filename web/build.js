@@ -3,10 +3,15 @@
 // Builds the page that plays the pack in a browser into one folder that any
 // static server can serve:
 //
-//   index.html, app.js, style.css     the page (from web/)
-//   pack.js                           the programs (programs.tsv), the speeds
-//                                     and the dosbox configuration of each
-//                                     core and speed (emulator/dosbox.conf)
+//   index.html, app.js, style.css     the page (from web/), and its modules
+//   batch.js, link.js, keymap.js,
+//   touch.js, view.js
+//   lib/keys.js, lib/screen.js        the emulator layer's key codes and
+//                                     screen-text decoder (from emulator/)
+//   pack.js                           the programs (programs.tsv), the speeds,
+//                                     the dosbox configuration of each core
+//                                     and speed (emulator/dosbox.conf) and
+//                                     the emulator's text font
 //   emulators/emulators.js            the emulator's loader, the DOSBox-X and
 //   emulators/wdosbox-x.js, .wasm     the DOSBox cores (WebAssembly), from
 //   emulators/wdosbox.js, .wasm       emulator/node_modules
@@ -26,8 +31,11 @@ const { execFileSync } = require('child_process');
 const HERE = __dirname;
 const REPO = path.resolve(HERE, '..');
 const emulator = require('../emulator');
+const { packGlyphs } = require('./view');
 
-const PAGE_FILES = ['index.html', 'app.js', 'style.css'];
+const PAGE_FILES = ['index.html', 'app.js', 'style.css', 'batch.js', 'link.js', 'keymap.js', 'touch.js', 'view.js'];
+// Modules of the emulator layer that the page loads as they are.
+const LIB_FILES = ['keys.js', 'screen.js'];
 // DOSBox-X plays by default (it has Ctrl-Break); DOSBox loads faster.
 const EMULATOR_FILES = ['emulators.js', 'wdosbox-x.js', 'wdosbox-x.wasm', 'wdosbox.js', 'wdosbox.wasm'];
 const PROGRAMS = emulator.programs().map((p) => p.dos);
@@ -35,10 +43,10 @@ const PROGRAMS = emulator.programs().map((p) => p.dos);
 // The page's speeds, in emulated instructions a millisecond (dosbox
 // cycles), and the PCs they roughly match.
 const SPEEDS = [
-  { cycles: 1000, machine: 'a 286 at 10 MHz' },
-  { cycles: 3000, machine: 'a 386SX at 20 MHz' },
-  { cycles: 10000, machine: 'a 486DX at 33 MHz' },
-  { cycles: 30000, machine: 'a 486DX2 at 66 MHz' },
+  { cycles: 1000, machine: 'slower than any 386' },
+  { cycles: 3000, machine: 'about a 386SX at 20 MHz' },
+  { cycles: 10000, machine: 'about a 486DX at 33 MHz' },
+  { cycles: 30000, machine: 'about a 486DX2 at 66 MHz' },
 ];
 const DEFAULT_CYCLES = 3000;
 const CORES = ['dosboxx', 'dosbox'];
@@ -53,6 +61,21 @@ function emulatorsPackage() {
   }
 }
 
+// The emulator's text font for the page's text view, learned from the
+// default core (both cores draw the same one) by the emulator layer, which
+// keeps it in its output folder; a child process, as learning it runs an
+// emulator session.
+function fontGlyphs() {
+  const learn = `require(${JSON.stringify(path.join(REPO, 'emulator'))}).loadFont('dosboxx')` +
+    '.then((f) => { process.stdout.write(JSON.stringify(f.glyphs)); process.exit(0); })' +
+    '.catch((e) => { console.error(e.message); process.exit(1); })';
+  try {
+    return JSON.parse(execFileSync(process.execPath, ['-e', learn], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] }));
+  } catch (e) {
+    throw new BuildError(`learning the emulator's text font: ${String(e.stderr || e.message).trim()}`);
+  }
+}
+
 // What the page knows of the pack, as a script that sets window.DOSPACK.
 function packScript() {
   const programs = {};
@@ -62,8 +85,8 @@ function packScript() {
   for (const core of CORES) {
     for (const { cycles } of SPEEDS) dosboxConfs[`${core}/${cycles}`] = emulator.runConf({ core, cycles });
   }
-  const pack = { programs, speeds: SPEEDS, defaultCycles: DEFAULT_CYCLES, dosboxConfs };
-  return `// Made by web/build.js from programs.tsv and emulator/dosbox.conf.\nwindow.DOSPACK = ${JSON.stringify(pack, null, 2)};\n`;
+  const pack = { programs, speeds: SPEEDS, defaultCycles: DEFAULT_CYCLES, dosboxConfs, glyphs: packGlyphs(fontGlyphs()) };
+  return `// Made by web/build.js from programs.tsv, emulator/dosbox.conf and the emulator's font.\nwindow.DOSPACK = ${JSON.stringify(pack, null, 2)};\n`;
 }
 
 function copy(from, to) {
@@ -87,10 +110,15 @@ function build(outDir, { dosBin = process.env.DOS_BIN || path.join(REPO, 'build'
   fs.rmSync(tmp, { recursive: true, force: true });
   fs.mkdirSync(path.join(tmp, 'emulators'), { recursive: true });
   fs.mkdirSync(path.join(tmp, 'dos'), { recursive: true });
+  fs.mkdirSync(path.join(tmp, 'lib'), { recursive: true });
   const files = [];
   for (const f of PAGE_FILES) {
     copy(path.join(HERE, f), path.join(tmp, f));
     files.push(f);
+  }
+  for (const f of LIB_FILES) {
+    copy(path.join(REPO, 'emulator', f), path.join(tmp, 'lib', f));
+    files.push(`lib/${f}`);
   }
   for (const f of EMULATOR_FILES) {
     copy(path.join(emu.dist, f), path.join(tmp, 'emulators', f));

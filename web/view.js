@@ -25,5 +25,10 @@
     return rows.filter((r, i) => (!before || r !== before[i]) && r.trim() !== '').map((r) => r.trimEnd());
   }
 
-  return { crisp, shotSize, changedRows };
+  // The font's 256 glyphs (strings of 144 '0' and '1', 16 scan lines of 9
+  // pixels) as 36 hex digits each, for the page, and back.
+  const packGlyphs = (glyphs) => glyphs.map((bits) => bits.match(/.{4}/g).map((b) => parseInt(b, 2).toString(16)).join(''));
+  const unpackGlyphs = (packed) => packed.map((hex) => [...hex].map((h) => parseInt(h, 16).toString(2).padStart(4, '0')).join(''));
+
+  return { crisp, shotSize, changedRows, packGlyphs, unpackGlyphs };
 });

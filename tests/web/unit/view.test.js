@@ -1,7 +1,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { crisp, shotSize, changedRows } = require('../../../web/view');
+const { crisp, shotSize, changedRows, packGlyphs, unpackGlyphs } = require('../../../web/view');
 
 test('the screen is crisp only where it has a device pixel for every pixel of the picture', () => {
   for (const [box, dpr, picture, want] of [
@@ -31,4 +31,11 @@ test('a change is told as the rows that changed, blank ones left out', () => {
   assert.deepEqual(changedRows(before, ['Mouse Installed !', 'X = 40   ', 'Y = 3', '']), ['X = 40']);
   assert.deepEqual(changedRows(before, before), []);
   assert.deepEqual(changedRows(before, ['Mouse Installed !', '', 'Y = 3', '']), []);
+});
+
+test('the font goes to the page as hex and comes back bit for bit', () => {
+  const glyphs = ['0'.repeat(144), '1'.repeat(144), '1000'.repeat(36), `${'0'.repeat(143)}1`];
+  const packed = packGlyphs(glyphs);
+  assert.deepEqual(packed.map((h) => h.length), [36, 36, 36, 36]);
+  assert.deepEqual(unpackGlyphs(packed), glyphs);
 });
