@@ -86,7 +86,7 @@
 
   function runningText() {
     const since = page.firstSince ? `; first frame ${page.firstSince}` : '';
-    return `${fileOf()} is running on ${CORES[page.core].name} at ${page.cycles} cycles${since}.`;
+    return `${page.why}${fileOf()} is running on ${CORES[page.core].name} at ${page.cycles} cycles${since}.`;
   }
 
   // ---- the emulator
@@ -215,7 +215,7 @@
     const program = PROGRAMS[name];
     await stop();
     Object.assign(page, {
-      program: name, core, cycles, exitCode: null, error: null, startedAt: performance.now(),
+      program: name, core, cycles, why, exitCode: null, error: null, startedAt: performance.now(),
       firstFrameAt: null, firstSince: null, startedProgramAt: null, frames: 0,
     });
     setPaused(false);
@@ -279,7 +279,7 @@
   };
 
   picker.addEventListener('change', () => switchTo(chosen()));
-  speed.addEventListener('change', () => switchTo(chosen(), `A new speed restarts the program: `));
+  speed.addEventListener('change', () => switchTo(chosen(), 'Restarted at the new speed: '));
   $('restart').addEventListener('click', again);
   $('run-again').addEventListener('click', again);
   window.addEventListener('hashchange', () => {
