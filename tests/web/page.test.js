@@ -123,9 +123,18 @@ test('the emulator is credited with its licence and source', async (t) => {
   assert.match(await footer.textContent(), /GNU General Public License, version 2/);
   assert.match(await footer.textContent(), /emulators.*8\.4\.2/s);
   assert.match(await footer.locator('a', { hasText: 'github.com/js-dos/emulators' }).getAttribute('href'), /^https:\/\/github\.com\/js-dos\/emulators$/);
-  await page.locator('footer a', { hasText: 'GNU General Public License' }).click();
-  await page.waitForURL(/LICENSE\.txt$/);
-  assert.match(await page.textContent('body'), /GNU GENERAL PUBLIC LICENSE\s+Version 2, June 1991/);
+  // The licence opens beside the page, which plays on.
+  await waitRunning(page, 'raster');
+  const [licence] = await Promise.all([
+    page.context().waitForEvent('page'),
+    page.locator('footer a', { hasText: 'GNU General Public License' }).click(),
+  ]);
+  await licence.waitForURL(/LICENSE\.txt$/);
+  assert.match(await licence.textContent('body'), /GNU GENERAL PUBLIC LICENSE\s+Version 2, June 1991/);
+  await licence.close();
+  assert.equal(new URL(page.url()).pathname, '/');
+  assert.equal((await state(page)).state, 'running');
+  assert.equal(await footer.locator('a', { hasText: 'github.com/js-dos/emulators' }).getAttribute('target'), '_blank');
 });
 
 test('the page offers the release archive, the floppy image, each program and its bundle, and names the version', async (t) => {
