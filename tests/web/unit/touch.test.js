@@ -25,6 +25,8 @@ test('one finger: a drag moves the mouse, a tap is a left click, a long press ho
     { name: 'tap with a small wobble', events: [['down', 1, 10, 10, 0], ['move', 1, 15, 12], ['up', 1, 200]], want: ['move 10,10', 'move 15,12', 'click left'] },
     { name: 'drag', events: [['down', 1, 10, 10, 0], ['move', 1, 60, 10], ['timer', 500], ['move', 1, 10, 10], ['up', 1, 900]],
       want: ['move 10,10', 'move 60,10', 'move 10,10'] },
+    { name: 'a timer before the press is long', events: [['down', 1, 10, 10, 0], ['timer', 300], ['up', 1, 340]], want: ['move 10,10', 'click left'] },
+    { name: 'drag down', events: [['down', 1, 10, 10, 0], ['move', 1, 10, 40], ['up', 1, 200]], want: ['move 10,10', 'move 10,40'] },
     { name: 'slow lift, no timer yet', events: [['down', 1, 10, 10, 0], ['up', 1, 400]], want: ['move 10,10'] },
     { name: 'long press', events: [['down', 1, 10, 10, 0], ['timer', 499], ['timer', 500], ['timer', 700], ['up', 1, 2000]],
       want: ['move 10,10', 'press right', 'release right'] },
