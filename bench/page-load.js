@@ -56,7 +56,7 @@ async function main() {
         const cold = [];
         const second = [];
         for (let i = 0; i < loads; i++) {
-          const browser = await launchBrowser({ viewport: { width: 1280, height: 800 } });
+          const browser = await launchBrowser({ viewport: { width: 1280, height: 800 }, serviceWorkers: 'allow' });
           try {
             const url = `${server.url}#program=raster&cycles=3000&core=${core}`;
             const first = await visit(browser, server, url, network);

@@ -55,7 +55,9 @@ function findChromium() {
 }
 
 // The default is a desk-sized window; `device` may ask for another size and
-// for a touch screen ({ viewport, hasTouch, isMobile }).
+// for a touch screen ({ viewport, hasTouch, isMobile }). Service workers are
+// blocked unless `device` allows them ({ serviceWorkers: 'allow' }): the
+// answers of one would pass the request guard by.
 async function launchBrowser(device = {}) {
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'dospack-chromium-'));
   const args = [
@@ -72,6 +74,7 @@ async function launchBrowser(device = {}) {
     args,
     viewport: { width: 900, height: 1000 },
     acceptDownloads: true,
+    serviceWorkers: 'block',
     ...device,
   });
   return {
@@ -103,6 +106,7 @@ async function startServer({ dosBin = DOS_BIN } = {}) {
     ]);
     return {
       url,
+      out: path.join(out, 'site'),
       stdout: () => stdout,
       async stop() {
         proc.kill('SIGTERM');
@@ -139,16 +143,22 @@ async function startCountingServer({ dosBin = DOS_BIN, root, prefix = '/' } = {}
         sockets.delete(socket);
       });
     });
-    server.on('request', (req, res) => {
+    // Before the server's own handler, which answers at once.
+    server.prependListener('request', (req, res) => {
       let bytes = 0;
+      let headers = {};
+      const writeHead = res.writeHead.bind(res);
+      res.writeHead = (status, h = {}) => {
+        headers = h;
+        return writeHead(status, h);
+      };
       const write = res.write.bind(res);
       res.write = (chunk, ...rest) => {
         bytes += chunk?.length || 0;
         return write(chunk, ...rest);
       };
       res.on('finish', () => requests.push({
-        path: req.url, status: res.statusCode, encoding: res.getHeader('content-encoding') || null, bytes,
-        cacheControl: res.getHeader('cache-control'),
+        path: req.url, status: res.statusCode, encoding: headers['Content-Encoding'] || null, bytes,
       }));
     });
     return {
@@ -174,7 +184,7 @@ const THROTTLED = { offline: false, latency: 40, downloadThroughput: 10e6 / 8, u
 // Opens url in a new tab without the request guard (the HTTP cache stays
 // on), optionally at the network conditions `network` (CDP's
 // Network.emulateNetworkConditions). seen.responses is every response the
-// tab saw: { url, status, from: 'service worker' | 'browser' } (the
+// tab saw but blob: and data: ones: { url, status, from: 'service worker' | 'browser' } (the
 // browser's answers came over the network or from its HTTP cache: the
 // counting server tells which).
 async function openWatched(context, url, { network } = {}) {
@@ -187,6 +197,7 @@ async function openWatched(context, url, { network } = {}) {
   });
   page.on('response', (r) => {
     if (r.status() >= 400) seen.failed.push(`${r.status()} ${r.url()}`);
+    if (/^(blob|data):/.test(r.url())) return;
     seen.responses.push({ url: r.url(), status: r.status(), from: r.fromServiceWorker() ? 'service worker' : 'browser' });
   });
   page.on('pageerror', (e) => seen.errors.push(e.message));

@@ -33,6 +33,10 @@ function readArgs(argv) {
   if (!/^\d+(\.\d+)?$/.test(afterArg)) usage(`not a number of seconds: ${afterArg}`);
   if (!/^\d+$/.test(cyclesArg) || Number(cyclesArg) <= 0) usage(`not a number of cycles: ${cyclesArg}`);
   if (!fs.existsSync(path.resolve(com))) usage(`no such program: ${com}`);
+  // The picture's folder is never made: a wrong one fails before the
+  // emulator starts.
+  const folder = path.dirname(path.resolve(out));
+  if (!fs.statSync(folder, { throwIfNoEntry: false })?.isDirectory()) usage(`no folder ${folder} for ${out}`);
   return { com: path.resolve(com), out, after: Number(afterArg), cycles: Number(cyclesArg) };
 }
 
@@ -46,7 +50,6 @@ async function main() {
     await s.waitFile('GO.TXT');
     await h.sleep(after * 1000);
     await s.waitFrame(() => true, { what: 'any frame' });
-    fs.mkdirSync(path.dirname(path.resolve(out)), { recursive: true });
     fs.writeFileSync(out, h.encodePng(s.frame));
     console.error(`shot.js: ${out}: ${s.frame.width} x ${s.frame.height}, ${after} s after the start of ${prog.path}`);
   } finally {

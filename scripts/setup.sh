@@ -12,10 +12,12 @@
 #   web     build, Node and the emulator package the page plays in, and
 #           dist's tools for its downloads (run.sh --web)
 #   bench   shot's (nasm also builds the assembly yardsticks; run.sh --bench)
-#   dist    build, zip, mtools and git for the release files (run.sh --dist)
+#   dist    build, zip, mtools and git for the release files, Node and the
+#           emulator package for the page's folder (run.sh --dist)
 #   test    everything the tests use: GoogleTest, nasm, chromium, Node,
 #           the emulator package, the browser driver's playwright-core
-#           (browser/), and dist's tools
+#           (browser/), dist's tools, and python3 (its http.server is the
+#           plain static host the page's folder is tried on)
 #
 # Node: a node on PATH of version $node_min or later is used as it is.
 # Otherwise Debian's nodejs and npm are installed only to fetch Node's own
@@ -46,10 +48,10 @@ for part in "${@:-build}"; do
         web) want_node=1; packages+=(zip mtools git); npm_dirs+=("${emulator_npm[@]}") ;;
         bench) want_node=1; packages+=(nasm); npm_dirs+=("${emulator_npm[@]}") ;;
         # git: the files carry the commit's time.
-        dist) packages+=(zip mtools git) ;;
+        dist) want_node=1; packages+=(zip mtools git); npm_dirs+=("${emulator_npm[@]}") ;;
         test)
             want_node=1
-            packages+=(libgtest-dev nasm chromium zip mtools git)
+            packages+=(libgtest-dev nasm chromium zip mtools git python3)
             npm_dirs+=("${emulator_npm[@]}" "${browser_npm[@]}") ;;
         *) echo "$me: unknown part '$part' (build, run, shot, web, bench, dist, test)" >&2; exit 2 ;;
     esac

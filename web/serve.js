@@ -216,5 +216,6 @@ if (require.main === module) {
       process.exit(1);
     },
   );
-  for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => process.exit(0));
+  // Stopped, it ends as a program stopped by that signal does (Ctrl-C: 130).
+  for (const [sig, n] of [['SIGINT', 2], ['SIGTERM', 15]]) process.on(sig, () => process.exit(128 + n));
 }
