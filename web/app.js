@@ -10,7 +10,8 @@
 //
 // The state of the page is on <body data-state>: loading, running, ended
 // or failed (and data-paused while paused); window.dospack holds the
-// details (program, core, cycles, exit code, time of the first frame).
+// details (program, core, cycles, exit code, the times of the first frame
+// and of the emulator's stop after the end).
 (() => {
   const { batch, link, keymap, touch, view } = window.dospackWeb;
   const { MOUSE, mouseButton } = window.dosKeys;
@@ -57,7 +58,7 @@
 
   const page = {
     program: null, core: null, cycles: null, state: 'loading', exitCode: null, error: null,
-    startedAt: null, firstFrameAt: null, frames: 0, paused: false, pauseReason: null,
+    startedAt: null, firstFrameAt: null, frames: 0, paused: false, pauseReason: null, stoppedAt: null,
   };
   window.dospack = page;
 
@@ -187,7 +188,7 @@
         const code = batch.exitCodeOf(await own.fsReadFile(batch.END_FILE));
         if (mine !== run) return;
         if (code === null) continue; // caught before DOS wrote it all
-        showEnded(code);
+        showEnded(mine, code);
         return;
       }
     }
@@ -200,15 +201,26 @@
     if (document.hidden) pause('hidden');
   }
 
-  // Ended: the emulator stops, its last screen stays under a notice that
-  // says so, in the player, so that it shows in fullscreen too.
-  function showEnded(code) {
+  // Ended: a notice in the player (so that it shows in fullscreen too)
+  // says so over the program's last screen; the emulator stops once it has
+  // drawn a frame since, which holds all the program wrote, or after
+  // END_DRAW_MS.
+  const END_DRAW_MS = 1000;
+  let onNextFrame = null;
+  async function showEnded(mine, code) {
     page.exitCode = code;
     const text = `${fileOf()} ended with ${batch.exitCodeText(code)}.`;
     $('ended-text').textContent = text;
     setState('ended', `${text} Run again (or Restart) runs it once more.`);
+    await new Promise((resolve) => {
+      onNextFrame = resolve;
+      setTimeout(resolve, END_DRAW_MS);
+    });
+    onNextFrame = null;
+    if (mine !== run) return;
     textNews(true);
-    stop();
+    await stop();
+    page.stoppedAt = performance.now();
   }
 
   async function start({ program: name, cycles, core }, why = '') {
@@ -217,7 +229,7 @@
     await stop();
     Object.assign(page, {
       program: name, core, cycles, why, exitCode: null, error: null, startedAt: performance.now(),
-      firstFrameAt: null, firstSince: null, startedProgramAt: null, frames: 0,
+      firstFrameAt: null, firstSince: null, startedProgramAt: null, frames: 0, stoppedAt: null,
     });
     setPaused(false);
     picker.value = name;
@@ -249,6 +261,7 @@
       if (mine !== run) return;
       draw(own, rgb, rgba);
       page.frames++;
+      onNextFrame?.();
       if (page.firstFrameAt === null) {
         page.firstFrameAt = performance.now();
         page.firstSince = mine === 1
@@ -408,7 +421,7 @@
   function frameRows() {
     if (!frame) return null;
     try {
-      return decodeText(frame, FONT).rows.map((r) => r.trimEnd());
+      return view.screenRows(decodeText(frame, FONT));
     } catch {
       return null;
     }

@@ -25,10 +25,21 @@
     return rows.filter((r, i) => (!before || r !== before[i]) && r.trim() !== '').map((r) => r.trimEnd());
   }
 
+  // The PC's characters (code page 437) as Unicode, by code: a text view
+  // shows and copies box lines and blocks as such. Code 0 shows as a blank,
+  // as on the screen.
+  const CP437 = ` ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼${
+    Array.from({ length: 95 }, (_, i) => String.fromCharCode(32 + i)).join('')
+  }⌂ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0`;
+
+  // The rows of a decoded screen ({ cells: [[{ code }]] }, code null where
+  // no glyph matched) as text, trailing blanks cut.
+  const screenRows = (screen) => screen.cells.map((row) => row.map((c) => (c.code === null ? '\uFFFD' : CP437[c.code])).join('').trimEnd());
+
   // The font's 256 glyphs (strings of 144 '0' and '1', 16 scan lines of 9
   // pixels) as 36 hex digits each, for the page, and back.
   const packGlyphs = (glyphs) => glyphs.map((bits) => bits.match(/.{4}/g).map((b) => parseInt(b, 2).toString(16)).join(''));
   const unpackGlyphs = (packed) => packed.map((hex) => [...hex].map((h) => parseInt(h, 16).toString(2).padStart(4, '0')).join(''));
 
-  return { crisp, shotSize, changedRows, packGlyphs, unpackGlyphs };
+  return { crisp, shotSize, changedRows, CP437, screenRows, packGlyphs, unpackGlyphs };
 });

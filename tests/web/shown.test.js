@@ -108,7 +108,11 @@ test('a program\'s end shows over its last screen, with the exit code and Run ag
     // The program's closing line stays, without a DOS prompt after it.
     const rows = await waitText(page, 0, FAREWELL_TEXT);
     assert.ok(rows.slice(1).every((r) => !/C:\\>/.test(r)), `a prompt on the screen: ${rows.slice(0, 4)}`);
-    const frames = (await state(page)).frames;
+    // The emulator stops, and with it the cursor's blinking.
+    const { frames } = await waitFor(async () => {
+      const now = await state(page);
+      return now.stoppedAt !== null && now;
+    }, { what: 'the emulator to stop', timeoutMs: 5000 });
     await sleep(600);
     assert.equal((await state(page)).frames, frames, 'frames after the end');
     if (device === 'desk') await page.getByRole('button', { name: 'Run again' }).click();
@@ -283,8 +287,10 @@ test('phone: the text view shows the screen\'s text at a size to read, tells cha
   await waitFor(async () => /X = 61/.test(await live.textContent()), { what: 'X = 61 told', timeoutMs: 5000 });
   assert.doesNotMatch(await live.textContent(), /Mouse Installed/, 'only what changed is told');
   await page.getByRole('button', { name: 'Copy' }).tap();
-  await waitFor(async () => /^Mouse Installed !\n"ESC" To Exit\.\.\nX = 61\nY = 17\nBUTTONS = NONE/.test(
-    await page.evaluate(() => navigator.clipboard.readText())), { what: 'the copied text', timeoutMs: 5000 });
+  await waitFor(async () => (await page.locator('#copy-said').textContent()) === 'copied', { what: 'copied', timeoutMs: 5000 });
+  const copied = await page.evaluate(() => navigator.clipboard.readText());
+  // (the DOS mouse's cursor, an inverted cell, reads as a block)
+  assert.match(copied.replaceAll('█', ''), /^Mouse Installed !\n"ESC" To Exit\.\.\nX = 61\nY = 17\nBUTTONS = NONE/);
 
   // A graphics screen has no text; the closing line after it has.
   await page.locator('#program').selectOption('farewell');

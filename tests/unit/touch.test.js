@@ -1,9 +1,10 @@
 'use strict';
-// Gestures as the DOS mouse: each case is a list of pointer events
-// [what, id, x, y, t] (timer: [timer, t]) and the actions they give.
+// web/touch.js: gestures as the DOS mouse: each case is a list of pointer
+// events [what, id, x, y, t] (timer: [timer, t]) and the actions they give.
+
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { createGestures } = require('../../../web/touch');
+const { createGestures } = require('../../web/touch');
 
 function play(events) {
   const g = createGestures({ tapMs: 350, tapPx: 12, longMs: 500 });

@@ -1,7 +1,10 @@
 'use strict';
+// web/view.js: the screen's scaling, the screenshot's size, the text view's
+// news and the font's packing.
+
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { crisp, shotSize, changedRows, packGlyphs, unpackGlyphs } = require('../../../web/view');
+const { crisp, shotSize, changedRows, CP437, screenRows, packGlyphs, unpackGlyphs } = require('../../web/view');
 
 test('the screen is crisp only where it has a device pixel for every pixel of the picture', () => {
   for (const [box, dpr, picture, want] of [
@@ -38,4 +41,14 @@ test('the font goes to the page as hex and comes back bit for bit', () => {
   const packed = packGlyphs(glyphs);
   assert.deepEqual(packed.map((h) => h.length), [36, 36, 36, 36]);
   assert.deepEqual(unpackGlyphs(packed), glyphs);
+});
+
+test('the screen\'s characters read as the PC shows them (code page 437)', () => {
+  assert.strictEqual([...CP437].length, 256);
+  for (const [code, ch] of [[0, ' '], [1, '☺'], [32, ' '], [65, 'A'], [126, '~'], [127, '⌂'], [128, 'Ç'], [176, '░'],
+    [179, '│'], [196, '─'], [201, '╔'], [219, '█'], [224, 'α'], [254, '■'], [255, '\u00a0']]) {
+    assert.strictEqual(CP437[code], ch, `code ${code}`);
+  }
+  const cell = (code) => ({ code });
+  assert.deepEqual(screenRows({ cells: [[cell(72), cell(105), cell(32)], [cell(219), cell(null), cell(0)]] }), ['Hi', '█\uFFFD']);
 });

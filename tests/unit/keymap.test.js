@@ -1,7 +1,9 @@
 'use strict';
+// web/keymap.js: the page's keyboard over the one key table.
+
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { keyFor } = require('../../../web/keymap');
+const { keyFor } = require('../../web/keymap');
 
 // The DOM codes of a PC keyboard, but Tab, which leaves the screen, and
 // Pause, which goes only with Ctrl; the Windows keys give DOS no keystroke.
