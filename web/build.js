@@ -15,8 +15,8 @@
 //   pack.H.js                         the programs (programs.tsv), the speeds
 //                                     and the dosbox configuration of each
 //                                     core and speed (emulator/dosbox.conf),
-//                                     the emulator's text font and the
-//                                     cores' file names
+//                                     the emulator's text font (font.json)
+//                                     and the cores' file names
 //   emulators/emulators.H.js          the emulator's loader, the DOSBox-X and
 //   emulators/wdosbox-x.H.js, .H.wasm the DOSBox cores (WebAssembly), from
 //   emulators/wdosbox.H.js, .H.wasm   emulator/node_modules
@@ -46,7 +46,6 @@ const { execFileSync } = require('child_process');
 const HERE = __dirname;
 const REPO = path.resolve(HERE, '..');
 const emulator = require('../emulator');
-const { packGlyphs } = require('./view');
 
 // The files index.html names, which get hashed names.
 const PAGE_FILES = ['app.js', 'style.css', 'offline.js', 'batch.js', 'link.js', 'keymap.js', 'touch.js', 'view.js'];
@@ -134,21 +133,6 @@ function emulatorsPackage() {
   }
 }
 
-// The emulator's text font for the page's text view, learned from the
-// default core (both cores draw the same one) by the emulator layer, which
-// keeps it in its output folder; in a child process, as learning it runs an
-// emulator session.
-function fontGlyphs() {
-  const learn = `require(${JSON.stringify(path.join(REPO, 'emulator'))}).loadFont('dosboxx')` +
-    '.then((f) => { process.stdout.write(JSON.stringify(f.glyphs)); process.exit(0); })' +
-    '.catch((e) => { console.error(e.message); process.exit(1); })';
-  try {
-    return JSON.parse(execFileSync(process.execPath, ['-e', learn], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] }));
-  } catch (e) {
-    throw new BuildError(`learning the emulator's text font: ${String(e.stderr || e.message).trim()}`);
-  }
-}
-
 // What the page knows of the pack, as a script that sets window.DOSPACK,
 // and the names of the cores' scripts, which the loader takes from its own
 // properties.
@@ -160,7 +144,10 @@ function packScript(coreScripts) {
   for (const core of CORES) {
     for (const { cycles } of SPEEDS) dosboxConfs[`${core}/${cycles}`] = emulator.runConf({ core, cycles });
   }
-  const pack = { programs, speeds: SPEEDS, defaultCycles: DEFAULT_CYCLES, dosboxConfs, glyphs: packGlyphs(fontGlyphs()) };
+  // The emulator's text font, for the text view (web/font.json, from
+  // web/learn-font.js).
+  const { glyphs } = JSON.parse(fs.readFileSync(path.join(HERE, 'font.json'), 'utf8'));
+  const pack = { programs, speeds: SPEEDS, defaultCycles: DEFAULT_CYCLES, dosboxConfs, glyphs };
   const names = Object.entries(coreScripts).map(([core, file]) => `emulators.${CORE_FILES[core][1]} = ${JSON.stringify(file)};\n`).join('');
   return `// Made by web/build.js from programs.tsv, emulator/dosbox.conf and the emulator's font.\nwindow.DOSPACK = ${JSON.stringify(pack, null, 2)};\n${names}`;
 }

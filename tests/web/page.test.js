@@ -17,7 +17,8 @@ const {
   REPO, sleep, waitFor, launchBrowser, startServer, openChecked, state, waitRunning, waitEnded, canvasPicture,
   screenFont, screenRows, waitText, cellPoint, pressKey,
 } = require('../../browser');
-const { decodeText, pixel, programs, DOS_BIN } = require('../../emulator');
+const { decodeText, pixel, programs, emulatorsPackage, DOS_BIN } = require('../../emulator');
+const { unpackGlyphs } = require('../../web/view');
 const { FAREWELL_TEXT } = require('../texts');
 const { readZip } = require('../dist/zip');
 const { VERSION, ARCHIVE, IMAGE, bundleName } = require('../dist/release');
@@ -116,6 +117,13 @@ test('the page starts raster and shows its title over the blue gradient', async 
   const steps = blues.slice(1).map((b, i) => b - blues[i]);
   assert.ok(steps.every((d) => Math.abs(d) <= 16), `largest step ${Math.max(...steps.map(Math.abs))}`);
   assert.ok(steps.some((d) => d > 0) && steps.some((d) => d < 0), 'the gradient rises and falls');
+});
+
+test('the text view\'s font (web/font.json) is the one the emulator draws', () => {
+  const kept = JSON.parse(fs.readFileSync(path.join(REPO, 'web', 'font.json'), 'utf8'));
+  const again = 'the emulator changed: node web/learn-font.js writes its font';
+  assert.equal(kept.emulators, emulatorsPackage().version, again);
+  assert.deepEqual(unpackGlyphs(kept.glyphs), font.glyphs, again);
 });
 
 test('the emulator is credited with its licence and source', async (t) => {
