@@ -289,8 +289,7 @@ test('phone: the text view shows the screen\'s text at a size to read, tells cha
   await page.getByRole('button', { name: 'Copy' }).tap();
   await waitFor(async () => (await page.locator('#copy-said').textContent()) === 'copied', { what: 'copied', timeoutMs: 5000 });
   const copied = await page.evaluate(() => navigator.clipboard.readText());
-  // (the DOS mouse's cursor, an inverted cell, reads as a block)
-  assert.match(copied.replaceAll('█', ''), /^Mouse Installed !\n"ESC" To Exit\.\.\nX = 61\nY = 17\nBUTTONS = NONE/);
+  assert.match(copied, /^Mouse Installed !\n"ESC" To Exit\.\.\nX = 61\nY = 17\nBUTTONS = NONE/);
 
   // A graphics screen has no text; the closing line after it has.
   await page.locator('#program').selectOption('farewell');
