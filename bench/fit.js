@@ -45,13 +45,21 @@ function blueLines(frame, core) {
 // for bars that do not move from line to line. Blue b shows entry b on the
 // way up and entry 126 - b on the way down. The entry never goes back from
 // one line to the next; of the candidates that do not, the one nearest to
-// where the previous line and the rough slope point is taken.
+// where the previous line and the rough slope point is taken. The first
+// line may be on either way: of the two walks from it, the one that fits
+// better.
 function fitLines(blue) {
   let variation = 0;
   for (let y = 1; y < blue.length; y++) variation += Math.abs(blue[y] - blue[y - 1]);
   const rough = variation / (blue.length - 1);
   if (!(rough > 0.02)) return null;
-  const entries = [blue[0]]; // the first line: rising or falling is settled by the fit
+  const [up, down] = [blue[0], ENTRIES - blue[0]].map((first) => straightLine(walk(blue, first, rough)));
+  return up.rms <= down.rms ? up : down;
+}
+
+// The entries of the lines, from `first` on the first.
+function walk(blue, first, rough) {
+  const entries = [first];
   for (let y = 1; y < blue.length; y++) {
     const prev = entries[y - 1];
     const want = prev + rough;
@@ -65,6 +73,12 @@ function fitLines(blue) {
     }
     entries.push(best);
   }
+  return entries;
+}
+
+// The least-squares line through the entries: its slope and the root mean
+// square of the distances from it.
+function straightLine(entries) {
   const n = entries.length;
   let sx = 0, sy = 0, sxx = 0, sxy = 0;
   for (let y = 0; y < n; y++) { sx += y; sy += entries[y]; sxx += y * y; sxy += y * entries[y]; }

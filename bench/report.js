@@ -42,7 +42,7 @@ const ratios = (s) => ({
 });
 
 const row = (cells) => `| ${cells.join(' | ')} |`;
-const rule = (aligns) => row(aligns.split('').map((a) => (a === 'r' ? '---:' : '---')));
+const rule = (aligns) => `|${aligns.split('').map((a) => (a === 'r' ? '---:' : '---')).join('|')}|`;
 const where = (s) => [CORE_NAMES[s.core], s.cycles];
 
 function loopsTable(settings) {
@@ -260,9 +260,10 @@ ${tables}
   read-only data (its texts, the same in both) and ${fmt(m.sizes.messages)} of the start-up
   refusals' messages; what is left over is a prefix here and a 32-bit
   constant there, spread over the whole program, not one routine. What
-  stands in the way of mousestat's passes: every BIOS and driver call of a
-  pass (the cursor sets, the INT 33h) goes through a routine that keeps
-  every register whatever the handler changes, with the console's
+  parts mousestat's passes from those of the assembly version keeping DS
+  and FS alone: every BIOS and driver call of a pass (the cursor sets, the
+  INT 33h) goes through a routine that keeps every register whatever the
+  handler changes, with the console's
   functions keeping ESI on entry and exit and reading the cursor and the
   window anew at each write and line end: ${mouseGapText(settings)}.
 `);

@@ -21,8 +21,9 @@ function bars(slope, start = 1, halves = false) {
   });
 }
 
-test('fitLines finds the entries a line of bars rising from the top, over several walks, on half levels too', () => {
-  for (const [slope, start, halves] of [[0.3, 1], [0.7, 40], [1.5, 63], [2.5, 1], [0.3, 1, true], [0.3, 40, true], [0.7, 1, true]]) {
+test('fitLines finds the entries a line of bars, rising or falling at the top, over several walks, on half levels too', () => {
+  for (const [slope, start, halves] of [[0.3, 1], [0.7, 40], [1.5, 63], [2.5, 1], [0.7, 100], [1.5, 80],
+    [0.3, 1, true], [0.3, 40, true], [0.7, 1, true], [0.7, 100, true]]) {
     const r = fit.fitLines(bars(slope, start, halves));
     const what = `slope ${slope} from ${start}${halves ? ' on half levels' : ''}`;
     assert.ok(Math.abs(r.entriesPerLine - slope) < 0.01, `${what}: fitted ${r.entriesPerLine}`);
