@@ -4,9 +4,9 @@
 // wiring. The logic is in the modules it loads before it: batch.js (the
 // batch file and the exit code), link.js (the settings in the link),
 // keymap.js (the keyboard), touch.js (a finger as the mouse), view.js (the
-// screen's scaling, the screenshot's size, the text view's news) and the
-// emulator layer's key codes (lib/keys.js) and screen-text decoder
-// (lib/screen.js).
+// screen's scaling and pixels, the screenshot's size, the text view's
+// characters and news) and the emulator layer's key codes (lib/keys.js)
+// and screen-text decoder (lib/screen.js).
 //
 // The state of the page is on <body data-state>: loading, running, ended
 // or failed (and data-paused while paused); window.dospack holds the
@@ -115,28 +115,9 @@
       fitScaling();
     }
     if (!image || image.width !== w || image.height !== h) image = ctx.createImageData(w, h);
-    const out = image.data;
-    if (rgb && rgb.length >= w * h * 3) {
-      for (let i = 0, j = 0; j < out.length; i += 3, j += 4) {
-        out[j] = rgb[i];
-        out[j + 1] = rgb[i + 1];
-        out[j + 2] = rgb[i + 2];
-        out[j + 3] = 255;
-      }
-      frame = { rgb: rgb.subarray(0, w * h * 3), width: w, height: h };
-    } else if (rgba && rgba.length >= w * h * 4) {
-      out.set(rgba.subarray(0, out.length));
-      const packed = new Uint8Array(w * h * 3);
-      for (let i = 0, j = 0; j < out.length; i += 3, j += 4) {
-        out[j + 3] = 255;
-        packed[i] = out[j];
-        packed[i + 1] = out[j + 1];
-        packed[i + 2] = out[j + 2];
-      }
-      frame = { rgb: packed, width: w, height: h };
-    } else {
-      return;
-    }
+    const shown = view.fillImage(image.data, { rgb, rgba, width: w, height: h });
+    if (!shown) return;
+    frame = shown;
     ctx.putImageData(image, 0, 0);
     textNews();
   }

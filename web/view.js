@@ -1,6 +1,6 @@
 'use strict';
-// How the screen is shown: its scaling, the size of a screenshot, and what
-// the text view says of a change.
+// How the screen is shown: its scaling, its pixels, the size of a
+// screenshot, and the text view's characters and what it says of a change.
 (function (root, make) {
   if (typeof module === 'object' && module.exports) module.exports = make();
   else (root.dospackWeb = root.dospackWeb || {}).view = make();
@@ -25,6 +25,34 @@
     return rows.filter((r, i) => (!before || r !== before[i]) && r.trim() !== '').map((r) => r.trimEnd());
   }
 
+  // A frame of the emulator ({ rgb, rgba, width, height }: 3 or 4 bytes a
+  // pixel, whichever it gave) into `out`, the RGBA bytes of an image of its
+  // size, opaque. Returns the frame with 3 bytes a pixel, as the screen-text
+  // decoder reads it, or null for a frame too short for its size.
+  function fillImage(out, { rgb, rgba, width, height }) {
+    const n = width * height;
+    if (rgb && rgb.length >= n * 3) {
+      for (let i = 0, j = 0; j < n * 4; i += 3, j += 4) {
+        out[j] = rgb[i];
+        out[j + 1] = rgb[i + 1];
+        out[j + 2] = rgb[i + 2];
+        out[j + 3] = 255;
+      }
+      return { rgb: rgb.subarray(0, n * 3), width, height };
+    }
+    if (rgba && rgba.length >= n * 4) {
+      const packed = new Uint8Array(n * 3);
+      for (let i = 0, j = 0; j < n * 4; i += 3, j += 4) {
+        out[j] = packed[i] = rgba[j];
+        out[j + 1] = packed[i + 1] = rgba[j + 1];
+        out[j + 2] = packed[i + 2] = rgba[j + 2];
+        out[j + 3] = 255;
+      }
+      return { rgb: packed, width, height };
+    }
+    return null;
+  }
+
   // The PC's characters (code page 437) as Unicode, by code: a text view
   // shows and copies box lines and blocks as such. Code 0 shows as a blank,
   // as on the screen.
@@ -41,5 +69,5 @@
   const packGlyphs = (glyphs) => glyphs.map((bits) => bits.match(/.{4}/g).map((b) => parseInt(b, 2).toString(16)).join(''));
   const unpackGlyphs = (packed) => packed.map((hex) => [...hex].map((h) => parseInt(h, 16).toString(2).padStart(4, '0')).join(''));
 
-  return { crisp, shotSize, changedRows, CP437, screenRows, packGlyphs, unpackGlyphs };
+  return { crisp, shotSize, fillImage, changedRows, CP437, screenRows, packGlyphs, unpackGlyphs };
 });

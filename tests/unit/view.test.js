@@ -4,7 +4,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { crisp, shotSize, changedRows, CP437, screenRows, packGlyphs, unpackGlyphs } = require('../../web/view');
+const { crisp, shotSize, fillImage, changedRows, CP437, screenRows, packGlyphs, unpackGlyphs } = require('../../web/view');
 
 test('the screen is crisp only where it has a device pixel for every pixel of the picture', () => {
   for (const [box, dpr, picture, want] of [
@@ -21,6 +21,19 @@ test('the screen is crisp only where it has a device pixel for every pixel of th
     const [width, height] = picture;
     assert.strictEqual(crisp({ boxWidth, boxHeight, dpr, width, height }), want, `${box} at ${dpr} for ${picture}`);
   }
+});
+
+test('a frame of 3 or 4 bytes a pixel becomes an opaque image and a frame to decode', () => {
+  // two pixels: (1, 2, 3) and (4, 5, 6)
+  for (const given of [{ rgb: Uint8Array.of(1, 2, 3, 4, 5, 6, 9, 9) }, { rgba: Uint8Array.of(1, 2, 3, 0, 4, 5, 6, 7) }]) {
+    const out = new Uint8ClampedArray(8).fill(77);
+    const frame = fillImage(out, { ...given, width: 2, height: 1 });
+    assert.deepEqual([...out], [1, 2, 3, 255, 4, 5, 6, 255], Object.keys(given)[0]);
+    assert.deepEqual([...frame.rgb], [1, 2, 3, 4, 5, 6]);
+    assert.deepEqual([frame.width, frame.height], [2, 1]);
+  }
+  assert.strictEqual(fillImage(new Uint8ClampedArray(8), { rgb: Uint8Array.of(1, 2, 3), width: 2, height: 1 }), null);
+  assert.strictEqual(fillImage(new Uint8ClampedArray(8), { width: 2, height: 1 }), null);
 });
 
 test('a screenshot is 4:3 at the picture\'s width', () => {
