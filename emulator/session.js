@@ -83,6 +83,7 @@ class Session {
   // Throws when the session can no longer make progress.
   checkAlive() {
     if (this.closed) throw new EmulatorError(`${this.label}: session already closed`);
+    // a probe that cannot go on says so on the console and ends
     const bad = this.stdout.match(/PROBE: [^\r\n]*/);
     if (bad) throw new EmulatorError(`${this.label}: ${bad[0]}`);
     const panic = this.errors.find((e) => /panic|abort|RuntimeError|signature mismatch/i.test(e));
@@ -134,12 +135,9 @@ class Session {
     await sleep(40);
   }
 
-  // Types letters, digits and blanks.
+  // Types letters, digits and blanks (keyCode throws for anything else).
   async type(text, holdMs = 120) {
-    for (const ch of text) {
-      if (!/[A-Za-z0-9 ]/.test(ch)) throw new EmulatorError(`type(): no key for ${JSON.stringify(ch)}`);
-      await this.key(keyCode(ch), holdMs);
-    }
+    for (const ch of text) await this.key(keyCode(ch), holdMs);
   }
 
   // Ctrl-Break: Ctrl held, Pause pressed. Only the DOSBox-X core turns it
