@@ -5,15 +5,16 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { keyFor } = require('../../web/keymap');
 
-// The DOM codes of a PC keyboard, but Tab, which leaves the screen, and
-// Pause, which goes only with Ctrl; the Windows keys give DOS no keystroke.
+// The DOM codes of a PC keyboard (the 102-key one, with the key left of Z),
+// but Tab, which leaves the screen, and Pause, which goes only with Ctrl;
+// the emulator has no Windows or menu keys.
 const PC_KEYBOARD = [
   'Escape', ...Array.from({ length: 12 }, (_, i) => `F${i + 1}`), 'PrintScreen', 'ScrollLock',
   'Backquote', ...Array.from({ length: 10 }, (_, i) => `Digit${i}`), 'Minus', 'Equal', 'Backspace',
   ...'QWERTYUIOPASDFGHJKLZXCVBNM'.split('').map((c) => `Key${c}`),
   'BracketLeft', 'BracketRight', 'Backslash', 'CapsLock', 'Semicolon', 'Quote', 'Enter',
   'ShiftLeft', 'Comma', 'Period', 'Slash', 'ShiftRight',
-  'ControlLeft', 'AltLeft', 'Space', 'AltRight', 'ContextMenu', 'ControlRight',
+  'IntlBackslash', 'ControlLeft', 'AltLeft', 'Space', 'AltRight', 'ControlRight',
   'Insert', 'Home', 'PageUp', 'Delete', 'End', 'PageDown', 'ArrowUp', 'ArrowLeft', 'ArrowDown', 'ArrowRight',
   'NumLock', 'NumpadDivide', 'NumpadMultiply', 'NumpadSubtract', 'NumpadAdd', 'NumpadEnter', 'NumpadDecimal',
   ...Array.from({ length: 10 }, (_, i) => `Numpad${i}`),
