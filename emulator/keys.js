@@ -22,6 +22,9 @@
     NumpadDecimal: 330, NumpadDivide: 331, NumpadMultiply: 332, NumpadSubtract: 333, NumpadAdd: 334,
     NumpadEnter: 335,
     ShiftLeft: 340, ControlLeft: 341, AltLeft: 342, ShiftRight: 344, ControlRight: 345, AltRight: 346,
+    // the 102nd key (left of Z on a European keyboard, scan code 56h),
+    // which the emulator has under GLFW's number of the menu key
+    IntlBackslash: 348,
   };
   for (let c = 65; c <= 90; c++) KEY[`Key${String.fromCharCode(c)}`] = c;
   for (let d = 0; d <= 9; d++) {

@@ -140,8 +140,12 @@
     if (colours.length === 1) return { ch: ' ', code: 32, fg: null, bg: colours[0] };
     if (colours.length === 2) {
       const [a, b] = colours; // a: the colour of the top left pixel
-      let code = lookup(font, maskOf(px, b));
+      const mask = maskOf(px, b);
+      let code = lookup(font, mask);
       if (code !== undefined) return cellResult(code, b, a);
+      // b only on the cursor's scan lines: a blank under the text cursor
+      // (else its paper, read as ink, would pass for a full block)
+      if (!mask.slice(0, 13 * 9).includes('1')) return { ch: ' ', code: 32, fg: null, bg: a };
       code = lookup(font, maskOf(px, a));
       return cellResult(code, a, b);
     }

@@ -58,6 +58,13 @@ test('ink darker than the paper, a cursor on the bottom scan lines, a 40-column 
   assert.strictEqual(decodeText(drawText(['Wide'], { sx: 2 }), FONT, { cols: 4, rows: 1 }).rows[0], 'Wide');
 });
 
+test('a blank under the text cursor reads as a blank, not as the paper of a full block', () => {
+  const withBlock = makeFont(GLYPHS.map((g, code) => (code === 219 ? '1'.repeat(144) : g)));
+  const cursor = drawText(['  ']);
+  for (let y = 14; y < 16; y++) for (let x = 9; x < 18; x++) cursor.rgb.set([0xff, 0xff, 0x55], (y * 18 + x) * 3);
+  assert.deepStrictEqual(decodeText(cursor, withBlock, { cols: 2, rows: 1 }).cells[0][1], { ch: ' ', code: 32, fg: null, bg: 0x0000aa });
+});
+
 test('a cell that is no glyph reads as U+FFFD', () => {
   const frame = drawText(['AB']);
   frame.rgb.set([0xff, 0xff, 0x55], (0 * 18 + 0) * 3); // a stray pixel in the top left corner of A
