@@ -14,8 +14,8 @@
 #   bench   shot's (nasm also builds the assembly yardsticks; run.sh --bench)
 #   dist    build, zip, mtools and git for the release files (run.sh --dist)
 #   test    everything the tests use: GoogleTest, nasm, chromium, Node,
-#           the emulator package, the browser tests' playwright-core, and
-#           dist's tools
+#           the emulator package, the browser tests' playwright-core,
+#           dist's tools, and QEMU and Bochs with their BIOSes
 #
 # Node: a node on PATH of version $node_min or later is used as it is.
 # Otherwise Debian's nodejs and npm are installed only to fetch Node's own
@@ -49,7 +49,10 @@ for part in "${@:-build}"; do
         dist) packages+=(zip mtools git) ;;
         test)
             want_node=1
-            packages+=(libgtest-dev nasm chromium zip mtools git)
+            # QEMU and Bochs with their BIOSes for the checks on real
+            # firmware; bochs-term as the display package bochs wants (the
+            # tests use the rfb display of bochs itself), the smallest.
+            packages+=(libgtest-dev nasm chromium zip mtools git qemu-system-x86 bochs bochs-term bochsbios vgabios)
             npm_dirs+=("${emulator_npm[@]}" "${browser_npm[@]}") ;;
         *) echo "$me: unknown part '$part' (build, run, shot, web, bench, dist, test)" >&2; exit 2 ;;
     esac

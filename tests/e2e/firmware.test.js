@@ -13,7 +13,8 @@
 // mousestat, which polls the port, then takes Esc before the BIOS sees it,
 // so the BIOS does not record it and mousestat (which ends on an Esc the
 // BIOS took) goes on. On a PC the interrupt controller has latched the
-// edge already. mousestat's checks run on QEMU only. And Bochs's rfb
+// edge already. mousestat's checks run on QEMU only, but for a start with
+// Esc already down (the BIOS has taken it before the program runs). And Bochs's rfb
 // display passes no key as Pause or Break, so Ctrl-Break too is QEMU's.
 
 const assert = require('node:assert/strict');
@@ -40,10 +41,11 @@ function fwTest(name, skip, fn) {
 const RASTER = c.PROGRAMS.raster.want;
 const FAREWELL = c.PROGRAMS.farewell.want;
 
-// The deepest stack use seen on this BIOS, over every run.
-let deepest = 0;
+// The deepest stack use seen on this BIOS, by program, over every run.
+const deepest = {};
 function noteStack(r, what) {
-  deepest = Math.max(deepest, r.stackDepth);
+  const name = what.split(/[ .]/)[0].toLowerCase().replace(/^mousesta$/, 'mousestat');
+  deepest[name] = Math.max(deepest[name] || 0, r.stackDepth);
   assert.ok(r.stackDepth > 0 && r.stackDepth <= 512,
     `${what}: the stack went ${r.stackDepth} bytes deep, beyond the program's 512-byte reserve`);
 }
@@ -113,13 +115,8 @@ fwTest('each program in the smallest block it needs: a plain run, the stack at t
   const runs = [
     ['RASTER.COM', RASTER, () => rasterRun({ memory: 'needed' })],
     ['FAREWELL.COM', FAREWELL, () => farewellRun({ memory: 'needed' })],
+    ['MOUSESTA.COM', { exitCode: 0, cursor: [1, 6], key: 0x011B }, () => mousestatEscDown({ memory: 'needed' })],
   ];
-  if (onQemu) {
-    runs.push(['MOUSESTA.COM', { exitCode: 0, cursor: [1, 6], key: 0x011B }, () => f.run(driver, 'MOUSESTA.COM', { memory: 'needed' }, async (m) => {
-      await waitStart();
-      await m.key('esc');
-    })]);
-  }
   for (const [com, want, go] of runs) {
     const { paragraphs } = f.needs(require('path').join(h.DOS_BIN, com));
     const r = await go();
@@ -199,9 +196,11 @@ fwTest('mousestat with a PS/2 mouse: the rows follow it; a move that leaves 01h 
 // ring: with the head and tail at its last word the Esc goes there and the
 // tail wraps to the start. And with the buffer full the BIOS records
 // nothing: the code at the port alone ends the program.
-fwTest('mousestat: Esc already down at the start ends it after its first pass, the Esc left', qemuOnly, async () => {
-  // the loader starts the program once the Esc keystroke waits
-  const r = await f.run(driver, 'MOUSESTA.COM', { waitKey: true }, async (m) => {
+// mousestat with Esc down before it starts: the loader starts it once the
+// BIOS has the Esc keystroke. Here the BIOS took the key before the
+// program polls the port, on Bochs too.
+function mousestatEscDown(options = {}) {
+  return f.run(driver, 'MOUSESTA.COM', { ...options, waitKey: true }, async (m) => {
     await m.waitOutput(f.END_MARK, 5000, 'mousestat ending with Esc held');
     await m.keyUp('esc');
   }, {
@@ -210,9 +209,14 @@ fwTest('mousestat: Esc already down at the start ends it after its first pass, t
       await m.keyDown('esc');
     },
   });
+}
+
+fwTest('mousestat: Esc already down at the start ends it after its first pass, the Esc left', async () => {
+  const r = await mousestatEscDown();
   c.expectState(r, {
     exitCode: 0, cursor: [1, 6], key: 0x011B, screen: c.mouseScreen({ driver: false, x: 0, y: 0, label: 'NONE' }),
   }, 'mousestat started with Esc down');
+  noteStack(r, 'mousestat started with Esc down');
 });
 
 fwTest('mousestat: Esc ends it with the keystroke in the ring\'s last word, and with the buffer full', qemuOnly, async () => {
@@ -235,6 +239,6 @@ fwTest('mousestat: Esc ends it with the keystroke in the ring\'s last word, and 
 });
 
 test(`the deepest stack use on ${driver.NAME} over the runs above`, { skip: absent || false }, (t) => {
-  t.diagnostic(`${driver.NAME}: deepest stack use ${deepest} bytes of the 512-byte reserve`);
-  console.log(`${driver.NAME}: deepest stack use ${deepest} bytes of the 512-byte reserve`);
+  const figures = Object.entries(deepest).map(([name, bytes]) => `${name} ${bytes}`).join(', ');
+  t.diagnostic(`${driver.NAME}: deepest stack use in bytes of the 512-byte reserve: ${figures}`);
 });
