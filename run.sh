@@ -4,6 +4,7 @@
 # options. Each use installs first what it needs, and only that
 # (scripts/setup.sh).
 set -euo pipefail
+caller=$PWD    # a relative --shot file is the caller's
 cd "$(dirname "$0")"
 me=run.sh
 . scripts/lib.sh
@@ -20,7 +21,7 @@ usage() {
     cat <<USAGE
 usage: ./run.sh PROGRAM [--cycles N]
        ./run.sh PROGRAM --shot FILE.png [--after SECONDS] [--cycles N]
-       ./run.sh --web [--port N]
+       ./run.sh --web [--port N] [--network]
        ./run.sh --bench [--update]
        ./run.sh --dist
 
@@ -38,12 +39,17 @@ PROGRAM is one of: ${names[*]} (the catalogue, programs.tsv).
   --web              build the page that plays the pack in a browser and
                      serve it on 127.0.0.1
   --port N           with --web: the port to serve on (default 8080)
+  --network          with --web: serve on every network of this machine, not
+                     only 127.0.0.1, so that a phone on the same network can
+                     play; anyone who reaches this machine can then load the
+                     page and its files (build/web), and nothing else
   --bench            measure the programs against the assembly yardsticks;
                      the results go to build/bench/
   --update           with --bench: write them to bench/RESULTS.md and
                      bench/raster-lines.png instead
   --dist             write the release files into dist/: the zip, a floppy
-                     image and a player bundle per program
+                     image, a player bundle per program, and the page as a
+                     folder for any static web host (dist/web)
   -h, --help         show this help
 USAGE
 }
@@ -54,10 +60,20 @@ fail_usage() {
     exit 2
 }
 
-is_program() { [ -n "${dos_name[$1]+set}" ]; }
+is_program() { [ -n "$1" ] && [ -n "${dos_name[$1]+set}" ]; }
+
+fail() {
+    echo "$me: $*" >&2
+    exit 1
+}
+
+# A Ctrl-C in the terminal reaches every command run from here too; dosbox
+# ends on it as if its window were closed. The run ends as one stopped by
+# SIGINT does, once that command is done.
+trap 'exit 130' INT
 
 # ------------------------------------------------------------ arguments
-mode=window program="" cycles=3000 shot="" after=3 port=8080 update=0
+mode=window program="" cycles=3000 shot="" after=3 port=8080 update=0 network=0
 given=()    # the options given, to check they fit the mode
 set_mode() {
     [ "$mode" = window ] || [ "$mode" = "$1" ] || fail_usage "--$mode and --$1 do not go together"
@@ -86,7 +102,8 @@ while (($#)); do
             cycles=$((10#$value)) ;;
         --shot)
             [[ ${value,,} =~ (^|/)[^/]+[.]png$ ]] || fail_usage "--shot needs a file name ending in .png, not '$value'"
-            shot=$value; set_mode shot ;;
+            [[ $value == /* ]] && shot=$value || shot=$caller/$value
+            set_mode shot ;;
         --after)
             [[ $value =~ ^[0-9]+([.][0-9]+)?$ ]] || fail_usage "--after needs a number of seconds, not '$value'"
             after=$value ;;
@@ -97,13 +114,14 @@ while (($#)); do
         --bench) set_mode bench ;;
         --dist) set_mode dist ;;
         --update) update=1 ;;
+        --network) network=1 ;;
         -*) fail_usage "unknown option $arg" ;;
         *)
             is_program "$arg" || fail_usage "unknown program '$arg' (${names[*]})"
             [ -z "$program" ] || fail_usage "one program at a time, not $program and $arg"
             program=$arg ;;
     esac
-    case $arg in --cycles|--after|--port|--update) given+=("$arg") ;; esac
+    case $arg in --cycles|--after|--port|--update|--network) given+=("$arg") ;; esac
 done
 
 # What each option goes with.
@@ -111,7 +129,7 @@ for opt in "${given[@]}"; do
     case $opt in
         --cycles) [ "$mode" = window ] || [ "$mode" = shot ] || fail_usage "--cycles goes with a program, not with --$mode" ;;
         --after) [ "$mode" = shot ] || fail_usage "--after goes with --shot" ;;
-        --port) [ "$mode" = web ] || fail_usage "--port goes with --web" ;;
+        --port|--network) [ "$mode" = web ] || fail_usage "$opt goes with --web" ;;
         --update) [ "$mode" = bench ] || fail_usage "--update goes with --bench" ;;
     esac
 done
@@ -162,6 +180,9 @@ run_window() {
     log=$dir/dosbox.log
     [ "${end_key[$program]}" = any ] && key="any key" || key=${end_key[$program]}
     echo "$me: $program ($com) in a dosbox window; $key ends it, then close the window" >&2
+    # In text mode dosbox spreads the mouse's 640 units over the window's
+    # 720 pixels: the DOS mouse runs ahead of the pointer unless captured.
+    echo "$me: Ctrl-F10 in the window captures the mouse, so that the DOS mouse follows it alone; Ctrl-F10 again lets it go" >&2
     # SDL's text-terminal fallbacks would hide a window that cannot open:
     # ask for X (directly or through XWayland) so that this fails plainly.
     (cd "$dir/c" && SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-x11} dosbox -conf ../dosbox.conf -noconsole) >"$log" 2>&1 || rc=$?
@@ -173,7 +194,21 @@ run_window() {
     fi
 }
 
+# The picture's folder must be there and take the file: checked before
+# anything is set up or started, and never made.
+check_shot_file() {
+    local folder=${shot%/*}
+    [ -n "$folder" ] || folder=/
+    [ -d "$folder" ] || fail "--shot: no folder $folder for $shot (make it first)"
+    if [ -e "$shot" ]; then
+        [ -f "$shot" ] && [ -w "$shot" ] || fail "--shot: cannot write $shot"
+    else
+        { : >"$shot"; } 2>/dev/null && rm -f "$shot" || fail "--shot: cannot write $shot (in $folder)"
+    fi
+}
+
 run_shot() {
+    check_shot_file
     scripts/setup.sh shot
     use_project_node
     step "building $program" build_dos "$program"
@@ -185,7 +220,9 @@ run_web() {
     scripts/setup.sh web
     use_project_node
     step "building the programs" build_dos "${names[@]}"
-    exec node web/serve.js --port "$port"
+    local args=(--port "$port")
+    ((network)) && args+=(--network)
+    exec node web/serve.js "${args[@]}"
 }
 
 run_bench() {
@@ -201,8 +238,12 @@ run_bench() {
 
 run_dist() {
     scripts/setup.sh dist
+    use_project_node
     step "building the programs" build_dos "${names[@]}"
-    exec scripts/dist.sh
+    scripts/dist.sh
+    # The page, for a static host: node web/build.js prints what it wrote.
+    echo "$me: writing the page for a static web host into dist/web (compressing the cores the first time takes a while)" >&2
+    node web/build.js dist/web
 }
 
 "run_$mode"

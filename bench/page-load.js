@@ -1,60 +1,101 @@
 #!/usr/bin/env node
 'use strict';
-// Measures the page in headless Chromium on each core: the time from the
-// start of navigation to the first frame on the canvas and to the program's
-// start (input accepted), and the bytes the page loads, over fresh loads
-// (the server sends no-store, so every load fetches everything again).
+// Measures loading the page in headless Chromium (1280 x 800), on each core,
+// over the loopback and over a throttled network (10 Mbit/s both ways, 40 ms
+// latency, through CDP): a cold visit (a fresh browser profile) and a second
+// visit in a new tab of the same browser once the page's service worker
+// keeps what the first loaded. For each visit: the time from the start of
+// navigation to the first frame on the canvas and to the program's start
+// (keys reach it from then on), every response the tab saw (and how many
+// the service worker gave), the requests the server answered and the bytes
+// that went over the wire both ways, headers included, until the program
+// started and in all once the visit has settled (3 s later: the service
+// worker filling its cache, the browser asking whether sw.js changed).
 //
-// Usage: node bench/page-load.js [LOADS]   (default 5; the .COM files come
-// from $DOS_BIN or build/). Prints a Markdown table.
+// Usage: node bench/page-load.js [LOADS]   (default 3 of each; the .COM
+// files come from $DOS_BIN or build/). Prints Markdown tables.
 
 const path = require('path');
-const { launchBrowser, startServer, openPage, waitRunning } = require('../tests/web/browser');
+const {
+  sleep, launchBrowser, startCountingServer, openWatched, waitKept, waitRunning, THROTTLED,
+} = require('../browser');
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const NETWORKS = [['loopback', undefined], ['10 Mbit/s, 40 ms', THROTTLED]];
+const CORES = ['dosboxx', 'dosbox'];
+
+// One visit of url in a new tab: times, responses and what the server sent.
+async function visit(browser, server, url, network) {
+  const before = { bytes: server.bytes(), requests: server.requests().length };
+  const { page, seen } = await openWatched(browser.context, url, { network });
+  const s = await waitRunning(page, 'raster', 120000);
+  const started = await page.evaluate(() => window.dospack.startedProgramAt);
+  const answered = server.requests().slice(before.requests);
+  const bytes = server.bytes() - before.bytes;
+  await sleep(3000);
+  return {
+    page,
+    first: s.firstFrameAt,
+    started,
+    responses: seen.responses.length,
+    fromWorker: seen.responses.filter((r) => r.from === 'service worker').length,
+    requests: answered,
+    bytes,
+    settled: server.requests().slice(before.requests),
+    settledBytes: server.bytes() - before.bytes,
+  };
+}
 
 async function main() {
-  const loads = Number(process.argv[2] || 5);
-  const server = await startServer();
-  const browser = await launchBrowser({ viewport: { width: 1280, height: 800 } });
-  const rows = [];
+  const loads = Number(process.argv[2] || 3);
+  const server = await startCountingServer();
+  const results = [];
   try {
-    for (const core of ['dosboxx', 'dosbox']) {
-      const first = [];
-      const started = [];
-      let bytes = 0;
-      let files = null;
-      for (let i = 0; i < loads; i++) {
-        const { page } = await openPage(browser.context, `${server.url}#program=raster&cycles=3000&core=${core}`);
-        const sizes = new Map();
-        // The server gives every file's length; the worker's fetches have
-        // no body to read here.
-        page.on('response', (r) => {
-          const length = Number(r.headers()['content-length']);
-          if (r.status() === 200 && length) sizes.set(new URL(r.url()).pathname, length);
-        });
-        await page.reload(); // the listener sees every response of this load
-        const s = await waitRunning(page, 'raster', 60000);
-        first.push(s.firstFrameAt);
-        started.push(await page.evaluate(() => window.dospack.startedProgramAt));
-        bytes = [...sizes.values()].reduce((a, b) => a + b, 0);
-        files = [...sizes.entries()].sort((a, b) => b[1] - a[1]);
-        await page.close();
+    for (const core of CORES) {
+      for (const [networkName, network] of NETWORKS) {
+        const cold = [];
+        const second = [];
+        for (let i = 0; i < loads; i++) {
+          const browser = await launchBrowser({ viewport: { width: 1280, height: 800 }, serviceWorkers: 'allow' });
+          try {
+            const url = `${server.url}#program=raster&cycles=3000&core=${core}`;
+            const first = await visit(browser, server, url, network);
+            await waitKept(first.page);
+            await first.page.close();
+            cold.push(first);
+            const again = await visit(browser, server, url, network);
+            await again.page.close();
+            second.push(again);
+          } finally {
+            await browser.close();
+          }
+        }
+        results.push({ core, networkName, cold, second });
       }
-      rows.push({ core, first, started, bytes, files });
     }
   } finally {
-    await browser.close();
     await server.stop();
   }
-  console.log(`| core | first frame (median of ${loads}) | program started | bytes loaded |`);
-  console.log('|---|---|---|---|');
-  for (const r of rows) {
-    console.log(`| ${r.core} | ${(median(r.first) / 1000).toFixed(2)} s (${(Math.min(...r.first) / 1000).toFixed(2)}-${(Math.max(...r.first) / 1000).toFixed(2)}) `
-      + `| ${(median(r.started) / 1000).toFixed(2)} s | ${(r.bytes / 1e6).toFixed(2)} MB |`);
+  const s = (ms) => `${(ms / 1000).toFixed(2)} s`;
+  const size = (n) => (n >= 1e5 ? `${(n / 1e6).toFixed(2)} MB` : `${n} bytes`);
+  console.log(`| core | network | visit | first frame (median of ${loads}) | program started | responses (from the service worker) | requests answered | bytes over the wire | in all, settled |`);
+  console.log('|---|---|---|---|---|---|---|---|---|');
+  for (const r of results) {
+    for (const [name, runs] of [['cold', r.cold], ['second', r.second]]) {
+      const m = runs[0];
+      console.log(`| ${r.core} | ${r.networkName} | ${name} | ${s(median(runs.map((x) => x.first)))} | ${s(median(runs.map((x) => x.started)))} `
+        + `| ${median(runs.map((x) => x.responses))} (${median(runs.map((x) => x.fromWorker))}) | ${median(runs.map((x) => x.requests.length))} `
+        + `| ${size(median(runs.map((x) => x.bytes)))} | ${median(runs.map((x) => x.settled.length))} requests, ${size(median(runs.map((x) => x.settledBytes)))} |`);
+      if (name === 'cold' || m.settled.length) {
+        // What the first of these visits asked of the server.
+        r[`${name}Files`] = m.settled.map((q) => `${path.basename(q.path) || '/'} ${q.status}${q.encoding ? ` ${q.encoding}` : ''} ${size(q.bytes)}`);
+      }
+    }
   }
-  for (const r of rows) {
-    console.log(`\n${r.core}: ${r.files.map(([f, n]) => `${path.basename(f) || '/'} ${(n / 1024).toFixed(0)} KiB`).join(', ')}`);
+  for (const r of results) {
+    if (r.networkName !== NETWORKS[0][0]) continue;
+    console.log(`\n${r.core}, cold: ${r.coldFiles.join(', ')}`);
+    if (r.secondFiles) console.log(`${r.core}, second visit: ${r.secondFiles.join(', ')}`);
   }
 }
 

@@ -26,6 +26,10 @@ async function main() {
   if (!/^\d+$/.test(cyclesArg) || cycles <= 0) usage(`not a number of cycles: ${cyclesArg}`);
   const file = path.resolve(com);
   if (!fs.existsSync(file)) usage(`no such program: ${com}`);
+  // The picture's folder is never made: a wrong one fails before the
+  // emulator starts.
+  const folder = path.dirname(path.resolve(out));
+  if (!fs.statSync(folder, { throwIfNoEntry: false })?.isDirectory()) usage(`no folder ${folder} for ${out}`);
 
   const prog = h.dosFile(file);
   const s = await h.startSession({
@@ -36,7 +40,6 @@ async function main() {
     await s.waitFile('GO.BIN');
     await h.sleep(after * 1000);
     await s.waitFrame(() => true, { what: 'any frame' });
-    fs.mkdirSync(path.dirname(path.resolve(out)), { recursive: true });
     fs.writeFileSync(out, h.encodePng(s.frame));
     console.error(`shot.js: ${out}: ${s.frame.width} x ${s.frame.height}, ${after} s after the start of ${prog.path}`);
   } finally {

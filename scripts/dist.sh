@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Makes the files that take the pack away, from the built .COM files:
 #
-#   dospack-VERSION.zip   the programs, README.TXT and FILE_ID.DIZ, for a
-#                         DOS machine or any emulator
+#   dospack-VERSION.zip   the programs, README.TXT, FILE_ID.DIZ and
+#                         DOSBOX.CFG (the pack's dosbox configuration, for a
+#                         DOSBox of the user's), for a DOS machine or any
+#                         emulator
 #   dospack.img           a 1.44 MB floppy image holding the same files
 #   NAME.jsdos            one bundle per program for a player of the
 #                         emulators package: .jsdos/dosbox.conf and the program
@@ -86,11 +88,27 @@ dos_text() {
     sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' "$repo/release/$1"
 }
 
-files=("${programs[@]}" README.TXT FILE_ID.DIZ)
+conf=$repo/emulator/dosbox.conf
+grep -qx '_RUN.BAT' "$conf" || fail "$conf: no _RUN.BAT line in its autoexec to start the program from"
+
+files=("${programs[@]}" README.TXT FILE_ID.DIZ DOSBOX.CFG)
 pack=$work/pack
 for com in "${programs[@]}"; do stage "$pack" "$com" < "$bin/$com"; done
 dos_text README.TXT | stage "$pack" README.TXT
 dos_text FILE_ID.DIZ | stage "$pack" FILE_ID.DIZ
+# The pack's one dosbox configuration, as the page and the window run play
+# it; its autoexec leaves the prompt on C:, the folder dosbox starts in,
+# where the headless runs start their batch file. A text of the archive,
+# so CR LF, which dosbox reads too.
+{
+    cat <<CFG
+# DOSPACK $version: the DOSBox settings the pack is played with. Start DOSBox
+# in the folder that holds the programs: dosbox -conf DOSBOX.CFG, then type
+# RASTER, MOUSESTA or FAREWELL. machine=vgaonly: RASTER's bars need it (with
+# DOSBox's own svga_s3 it shows a flat blue screen).
+CFG
+    grep -v '^#' "$conf" | grep -vx '_RUN\.BAT'
+} | sed -e 's/$/\r/' | stage "$pack" DOSBOX.CFG
 touch -d "@$epoch" "$pack"
 
 zipname=dospack-$version.zip
@@ -108,8 +126,6 @@ made=("$zipname" dospack.img)
 # A player bundle per program: the pack's one dosbox configuration, whose
 # autoexec starts the program where the headless runs start their batch
 # file; its comments speak of those runs and stay out.
-conf=$repo/emulator/dosbox.conf
-grep -qx '_RUN.BAT' "$conf" || fail "$conf: no _RUN.BAT line in its autoexec to start the program from"
 for com in "${programs[@]}"; do
     b=$work/bundle-${com%.COM}
     grep -v '^#' "$conf" | sed "s/^_RUN\.BAT\$/$com/" | stage "$b/.jsdos" dosbox.conf

@@ -24,7 +24,8 @@ stub "$tree/scripts/dist.sh"
 stub "$stubs/cmake" '[ "${STUB_CMAKE:-}" != fail ] || { echo "no compiler here" >&2; exit 1; }'
 stub "$stubs/node"
 # STUB_DOSBOX: ok (keeps its configuration), fail (gives up with status 1),
-# error (gives up with status 0, as dosbox does).
+# error (gives up with status 0, as dosbox does), interrupt (a Ctrl-C in the
+# terminal: SIGINT to the whole process group, on which dosbox ends with 0).
 stub "$stubs/dosbox" '
 cp "$2" "'"$scratch"'/dosbox.conf"
 cp _RUN.BAT "'"$scratch"'/run.bat"
@@ -33,6 +34,7 @@ echo "DOSBox version 0.74-3"
 case ${STUB_DOSBOX:-ok} in
     fail) echo "Exit to error: Cannot open window" >&2; exit 1 ;;
     error) echo "Exit to error: Cannot open window"; exit 0 ;;
+    interrupt) trap "exit 0" INT; kill -INT 0 ;;
 esac'
 
 cmd=("$tree/run.sh") base_env=(DISPLAY=:0 PATH="$stubs:$PATH")
@@ -62,13 +64,15 @@ check "--update without --bench" 2 '' "--update goes with --bench" '' -- --web -
 check "--web with a program" 2 '' "--web runs no single program" '' -- --web raster
 check "--web and --bench together" 2 '' "--web and --bench do not go together" '' -- --web --bench
 check "a value given to a flag" 2 '' "--web takes no value" '' -- --web=yes
+check "an empty program name" 2 '' "^run\.sh: unknown program ''.*$usage_re" '' -- ""
+check "--network without --web" 2 '' "--network goes with --web" '' -- raster --network
 
 echo "# the window run"
 check "no display: says so at once, names --shot and --web" 1 '' \
     "no display.*--shot.*--web" '' DISPLAY= WAYLAND_DISPLAY= -- raster
 check "a Wayland display is a display" 0 '' '.' '^setup\.sh run\n' DISPLAY= WAYLAND_DISPLAY=wayland-0 -- raster
 check "sets up only the window run, builds one program, starts dosbox on X" 0 '' \
-    'building farewell.*farewell \(FAREWELL\.COM\) in a dosbox window; any key ends it' \
+    'building farewell.*farewell \(FAREWELL\.COM\) in a dosbox window; any key ends it.*\nrun\.sh: Ctrl-F10 in the window captures the mouse' \
     '^setup\.sh run\ncmake --build build [^\n]*--target farewell_dos\ndosbox -conf [^\n]*\nSDL_VIDEODRIVER=x11$' -- farewell --cycles=5000
 # The speed set in the pack's configuration, and no exit after the program.
 batch=$(tr -d '\r' <"$scratch/run.bat" 2>/dev/null)
@@ -84,15 +88,36 @@ check "dosbox giving up with status 0 is a failure too" 1 '' \
 check "a failing build stops before dosbox, with the build's output" 1 '' \
     'failed: building mousestat.*no compiler here' '^setup\.sh run\ncmake [^\n]*$' STUB_CMAKE=fail -- mousestat
 
+# Ctrl-C: run in a process group of its own, which the stub signals.
+cmd=(setsid --wait "$tree/run.sh")
+check "Ctrl-C in the terminal: the run ends with 130, though dosbox ends with 0" 130 '' '.' '^setup\.sh run\n' STUB_DOSBOX=interrupt -- raster
+cmd=("$tree/run.sh")
+
 echo "# the other uses: each sets up only what it uses"
-check "--shot: the emulator's setup, no display needed" 0 '' 'starting the emulator' \
-    '^setup\.sh shot\ncmake [^\n]*--target mousestat_dos\nnode emulator/shot\.js build/MOUSESTA\.COM out/m\.PNG 1\.5 3000$' \
+# The user's folder, elsewhere than the checkout.
+user=$scratch/user
+mkdir -p "$user/out"
+cd "$user"
+user_re=${user//./\\.}
+check "--shot: the emulator's setup, no display needed, the file in the caller's folder" 0 '' 'starting the emulator' \
+    "^setup\\.sh shot\ncmake [^\n]*--target mousestat_dos\nnode emulator/shot\\.js build/MOUSESTA\\.COM $user_re/out/m\\.PNG 1\\.5 3000$" \
     DISPLAY= -- mousestat --shot out/m.PNG --after 1.5
+check "--shot with an absolute path keeps it" 0 '' '.' "node emulator/shot\\.js build/RASTER\\.COM $user_re/out/r\\.png 3 3000$" \
+    -- raster --shot "$user/out/r.png"
+[ ! -e "$user/out/m.PNG" ] && [ ! -e "$user/out/r.png" ] || fail_check "--shot's check leaves no file behind" "$(ls -l "$user/out")"
+# Nothing set up or started when the picture could not be written.
+check "--shot into a missing folder: an error, the folder not made" 1 '' "^run\.sh: --shot: no folder $user_re/nothere for [^\n]* \(make it first\)$" '' \
+    -- raster --shot nothere/r.png
+[ ! -e "$user/nothere" ] || fail_check "the missing folder stays missing" "$(ls -la "$user")"
+check "--shot into a folder of /proc: an error at once" 1 '' "^run\.sh: --shot: no folder /proc/x for" '' -- raster --shot /proc/x/y.png
+check "--shot where no file can be made: an error at once" 1 '' "^run\.sh: --shot: cannot write /proc/y\.png" '' -- raster --shot /proc/y.png
+check "--shot onto a folder: an error at once" 1 '' "^run\.sh: --shot: cannot write $user_re/out\.png" '' -- raster --shot "$(mkdir -p out.png && echo out.png)"
 check "--web: the page's setup, all programs, the port" 0 '' '.' \
     '^setup\.sh web\ncmake [^\n]*--target raster_dos mousestat_dos farewell_dos\nnode web/serve\.js --port 9000$' -- --web --port 9000
+check "--web --network: serve.js on the network" 0 '' '.' 'node web/serve\.js --port 8080 --network$' -- --web --network
 check "--bench leaves its results in build/" 0 '' 'results in build/bench/RESULTS\.md' '^setup\.sh bench\nbench\.sh --out build/bench$' -- --bench
 check "--bench --update writes the committed results" 0 '' 'results in bench/RESULTS\.md' '^setup\.sh bench\nbench\.sh --out bench$' -- --bench --update
 check "--dist: its own setup, all programs" 0 '' '.' \
-    '^setup\.sh dist\ncmake [^\n]*--target raster_dos mousestat_dos farewell_dos\ndist\.sh $' -- --dist
+    '^setup\.sh dist\ncmake [^\n]*--target raster_dos mousestat_dos farewell_dos\ndist\.sh \nnode web/build\.js dist/web$' -- --dist
 
 finish

@@ -18,8 +18,9 @@
   const FIRST = Object.keys(PROGRAMS)[0];
   const dosboxConf = ({ core, cycles }) => dosboxConfs[`${core}/${cycles}`];
 
-  // DOSBox-X raises INT 1Bh on Ctrl+Pause, as a PC's BIOS does; the DOSBox
-  // core loads in a fifth of the bytes but has no Ctrl-Break.
+  // DOSBox-X raises INT 1Bh on Ctrl+Pause, as a PC's BIOS does, and spends
+  // about 1 s on its BIOS logo before each start (no setting removes it);
+  // the DOSBox core loads in a fifth of the bytes but has no Ctrl-Break.
   const CORES = {
     dosboxx: { name: 'DOSBox-X', start: (init) => emulators.dosboxXWorker(init) },
     dosbox: { name: 'DOSBox', start: (init) => emulators.dosboxWorker(init) },

@@ -1,35 +1,52 @@
 #!/usr/bin/env node
 'use strict';
 // Builds the page that plays the pack in a browser into one folder that any
-// static server can serve:
+// static server can serve as it is, also from a sub-path:
 //
-//   index.html, app.js, style.css     the page (from web/)
-//   pack.js                           the programs (programs.tsv), the speeds
+//   index.html                        the page (from web/), naming the files
+//                                     below by their hashed names
+//   app.H.js, style.H.css, offline.H.js   the page's script, style and its
+//                                     offline keeper (from web/)
+//   sw.js                             the service worker offline.js starts
+//   pack.H.js                         the programs (programs.tsv), the speeds
 //                                     and the dosbox configuration of each
-//                                     core and speed (emulator/dosbox.conf)
-//   emulators/emulators.js            the emulator's loader, the DOSBox-X and
-//   emulators/wdosbox-x.js, .wasm     the DOSBox cores (WebAssembly), from
-//   emulators/wdosbox.js, .wasm       emulator/node_modules
+//                                     core and speed (emulator/dosbox.conf),
+//                                     and the cores' file names
+//   emulators/emulators.H.js          the emulator's loader, the DOSBox-X and
+//   emulators/wdosbox-x.H.js, .H.wasm the DOSBox cores (WebAssembly), from
+//   emulators/wdosbox.H.js, .H.wasm   emulator/node_modules
 //   emulators/LICENSE.txt             their licence, GPL-2.0
 //   dos/*.COM                         the programs, from $DOS_BIN or the
 //                                     repository's build/
 //   download/                         the release files of scripts/dist.sh,
 //                                     made from those programs
+//   NAME.br, NAME.gz                  beside each text, wasm and disk image:
+//                                     the same bytes compressed, for a
+//                                     server that sends them as they are
+//
+// H is the start of the SHA-256 of the file's contents (of a core's script
+// and wasm together: the loader finds the wasm by the script's name), so a
+// server may let a browser keep those files for good (serve.js sends them
+// immutable); the other names are asked for again on each visit.
 //
 // Usage: node web/build.js [OUTDIR]    (default: build/web in the repository)
 // Everything the page loads is in that folder: it fetches nothing else.
 
 const fs = require('fs');
 const path = require('path');
+const crypto = require('crypto');
+const zlib = require('zlib');
 const { execFileSync } = require('child_process');
 
 const HERE = __dirname;
 const REPO = path.resolve(HERE, '..');
 const emulator = require('../emulator');
 
-const PAGE_FILES = ['index.html', 'app.js', 'style.css'];
-// DOSBox-X plays by default (it has Ctrl-Break); DOSBox loads faster.
-const EMULATOR_FILES = ['emulators.js', 'wdosbox-x.js', 'wdosbox-x.wasm', 'wdosbox.js', 'wdosbox.wasm'];
+// The files index.html names, which get hashed names.
+const PAGE_FILES = ['app.js', 'style.css', 'offline.js'];
+// DOSBox-X plays by default (it has Ctrl-Break); DOSBox loads faster. The
+// loader's property that names each core's script.
+const CORE_FILES = { dosboxx: ['wdosbox-x', 'wdosboxxJs'], dosbox: ['wdosbox', 'wdosboxJs'] };
 const PROGRAMS = emulator.programs().map((p) => p.dos);
 
 // The page's speeds, in emulated instructions a millisecond (dosbox
@@ -45,6 +62,62 @@ const CORES = ['dosboxx', 'dosbox'];
 
 class BuildError extends Error {}
 
+// A hashed name: NAME.0123456789ab.EXT. HASHED tells one.
+const HASH_LENGTH = 12;
+const HASHED = new RegExp(`\\.[0-9a-f]{${HASH_LENGTH}}\\.[a-z]+$`);
+const hashOf = (...contents) => {
+  const h = crypto.createHash('sha256');
+  for (const c of contents) h.update(c);
+  return h.digest('hex').slice(0, HASH_LENGTH);
+};
+const hashedName = (name, hash) => name.replace(/(\.[^./]+)$/, `.${hash}$1`);
+
+// What gets compressed copies: the page's texts, the cores and the floppy
+// image (mostly empty sectors); the zips and the .COM files gain nothing.
+const COMPRESSED_TYPES = new Set(['.html', '.js', '.css', '.wasm', '.txt', '.img']);
+// Brotli at its best takes about 20 s for the DOSBox-X wasm: each result
+// is kept by the hash of what it was made from.
+const COMPRESS_CACHE = path.join(REPO, 'build', 'compressed');
+const COMPRESSORS = {
+  br: (data) => zlib.brotliCompressSync(data, {
+    params: {
+      [zlib.constants.BROTLI_PARAM_QUALITY]: zlib.constants.BROTLI_MAX_QUALITY,
+      [zlib.constants.BROTLI_PARAM_SIZE_HINT]: data.length,
+    },
+  }),
+  gz: (data) => zlib.gzipSync(data, { level: 9 }),
+};
+
+// Writes FILE.br and FILE.gz beside file, each where it is smaller.
+function compressBeside(file) {
+  const data = fs.readFileSync(file);
+  const sum = crypto.createHash('sha256').update(data).digest('hex');
+  for (const [ext, compress] of Object.entries(COMPRESSORS)) {
+    const kept = path.join(COMPRESS_CACHE, `${sum}.${ext}`);
+    let packed;
+    try {
+      packed = fs.readFileSync(kept);
+    } catch {
+      packed = compress(data);
+      try {
+        fs.mkdirSync(COMPRESS_CACHE, { recursive: true });
+        fs.writeFileSync(`${kept}.${process.pid}`, packed);
+        fs.renameSync(`${kept}.${process.pid}`, kept);
+      } catch {
+        // a read-only checkout: compressed again next time
+      }
+    }
+    if (packed.length < data.length) fs.writeFileSync(`${file}.${ext}`, packed);
+  }
+}
+
+// Every file under dir, relative to it, in a stable order.
+function filesUnder(dir, rel = '') {
+  return fs.readdirSync(path.join(dir, rel), { withFileTypes: true })
+    .sort((a, b) => (a.name < b.name ? -1 : 1))
+    .flatMap((e) => (e.isDirectory() ? filesUnder(dir, path.posix.join(rel, e.name)) : [path.posix.join(rel, e.name)]));
+}
+
 function emulatorsPackage() {
   try {
     return emulator.emulatorsPackage();
@@ -53,8 +126,10 @@ function emulatorsPackage() {
   }
 }
 
-// What the page knows of the pack, as a script that sets window.DOSPACK.
-function packScript() {
+// What the page knows of the pack, as a script that sets window.DOSPACK,
+// and the names of the cores' scripts, which the loader takes from its own
+// properties.
+function packScript(coreScripts) {
   const programs = {};
   for (const p of emulator.programs()) programs[p.name] = { file: p.dos, about: `${p.about} ${emulator.endsSentence(p)}` };
   // Each core's configuration as the headless runs have it, at each speed.
@@ -63,7 +138,8 @@ function packScript() {
     for (const { cycles } of SPEEDS) dosboxConfs[`${core}/${cycles}`] = emulator.runConf({ core, cycles });
   }
   const pack = { programs, speeds: SPEEDS, defaultCycles: DEFAULT_CYCLES, dosboxConfs };
-  return `// Made by web/build.js from programs.tsv and emulator/dosbox.conf.\nwindow.DOSPACK = ${JSON.stringify(pack, null, 2)};\n`;
+  const names = Object.entries(coreScripts).map(([core, file]) => `emulators.${CORE_FILES[core][1]} = ${JSON.stringify(file)};\n`).join('');
+  return `// Made by web/build.js from programs.tsv and emulator/dosbox.conf.\nwindow.DOSPACK = ${JSON.stringify(pack, null, 2)};\n${names}`;
 }
 
 function copy(from, to) {
@@ -87,23 +163,31 @@ function build(outDir, { dosBin = process.env.DOS_BIN || path.join(REPO, 'build'
   fs.rmSync(tmp, { recursive: true, force: true });
   fs.mkdirSync(path.join(tmp, 'emulators'), { recursive: true });
   fs.mkdirSync(path.join(tmp, 'dos'), { recursive: true });
-  const files = [];
-  for (const f of PAGE_FILES) {
-    copy(path.join(HERE, f), path.join(tmp, f));
-    files.push(f);
+  // The names index.html uses, and what the build calls them.
+  const renamed = new Map();
+  const writeHashed = (name, data) => {
+    const hashed = hashedName(name, hashOf(data));
+    fs.writeFileSync(path.join(tmp, hashed), data);
+    renamed.set(name, hashed);
+  };
+  const read = (file) => {
+    if (!fs.existsSync(file)) throw new BuildError(`missing ${file}`);
+    return fs.readFileSync(file);
+  };
+  for (const f of PAGE_FILES) writeHashed(f, read(path.join(HERE, f)));
+  writeHashed('emulators/emulators.js', read(path.join(emu.dist, 'emulators.js')));
+  const coreScripts = {};
+  for (const [core, [base]] of Object.entries(CORE_FILES)) {
+    const js = read(path.join(emu.dist, `${base}.js`));
+    const wasm = read(path.join(emu.dist, `${base}.wasm`));
+    const hash = hashOf(js, wasm);
+    coreScripts[core] = `${base}.${hash}.js`;
+    fs.writeFileSync(path.join(tmp, 'emulators', coreScripts[core]), js);
+    fs.writeFileSync(path.join(tmp, 'emulators', `${base}.${hash}.wasm`), wasm);
   }
-  for (const f of EMULATOR_FILES) {
-    copy(path.join(emu.dist, f), path.join(tmp, 'emulators', f));
-    files.push(`emulators/${f}`);
-  }
-  fs.writeFileSync(path.join(tmp, 'pack.js'), packScript());
-  files.push('pack.js');
+  writeHashed('pack.js', packScript(coreScripts));
   copy(path.join(emu.root, 'LICENSE'), path.join(tmp, 'emulators', 'LICENSE.txt'));
-  files.push('emulators/LICENSE.txt');
-  for (const p of PROGRAMS) {
-    copy(path.join(bin, p), path.join(tmp, 'dos', p));
-    files.push(`dos/${p}`);
-  }
+  for (const p of PROGRAMS) copy(path.join(bin, p), path.join(tmp, 'dos', p));
   // The release files for download, from the programs the page plays.
   try {
     execFileSync(path.join(REPO, 'scripts', 'dist.sh'), ['--bin', bin, '--out', path.join(tmp, 'download')],
@@ -111,16 +195,30 @@ function build(outDir, { dosBin = process.env.DOS_BIN || path.join(REPO, 'build'
   } catch (e) {
     throw new BuildError(`the release files for download: ${String(e.stderr || e.message).trim()}`);
   }
-  files.push(...fs.readdirSync(path.join(tmp, 'download')).map((f) => `download/${f}`));
   // The page shows the pack's version and the emulator version it was
   // built with, and links each program and its bundle.
   const links = (href) => emulator.programs().map((p) => `<a href="${href(p.dos)}" download>${href(p.dos).split('/')[1]}</a>`).join(', ');
-  const html = path.join(tmp, 'index.html');
-  fs.writeFileSync(html, fs.readFileSync(html, 'utf8')
+  let html = read(path.join(HERE, 'index.html')).toString('utf8');
+  for (const [name, hashed] of renamed) {
+    if (!html.includes(`"${name}"`)) throw new BuildError(`web/index.html does not name "${name}"`);
+    html = html.replaceAll(`"${name}"`, `"${hashed}"`);
+  }
+  fs.writeFileSync(path.join(tmp, 'index.html'), html
     .replaceAll('@EMULATORS_VERSION@', emu.version)
     .replaceAll('@DOSPACK_VERSION@', fs.readFileSync(path.join(REPO, 'VERSION'), 'utf8').trim())
     .replaceAll('@PROGRAM_LINKS@', links((dos) => `dos/${dos}`))
     .replaceAll('@BUNDLE_LINKS@', links((dos) => `download/${dos.replace(/\.COM$/, '.jsdos')}`)));
+
+  // The service worker keeps what it caches under the build's name, made
+  // from every file it may serve: a new build is a new worker, which drops
+  // the old files.
+  const all = filesUnder(tmp);
+  const version = hashOf(...all.flatMap((f) => [f, fs.readFileSync(path.join(tmp, f))]));
+  fs.writeFileSync(path.join(tmp, 'sw.js'), read(path.join(HERE, 'sw.js')).toString('utf8').replaceAll('@BUILD@', version));
+  for (const f of filesUnder(tmp)) {
+    if (COMPRESSED_TYPES.has(path.extname(f).toLowerCase())) compressBeside(path.join(tmp, f));
+  }
+  const files = filesUnder(tmp);
 
   fs.rmSync(out, { recursive: true, force: true });
   fs.mkdirSync(path.dirname(out), { recursive: true });
@@ -128,7 +226,7 @@ function build(outDir, { dosBin = process.env.DOS_BIN || path.join(REPO, 'build'
   return { out, files };
 }
 
-module.exports = { build, BuildError, PROGRAMS };
+module.exports = { build, BuildError, PROGRAMS, HASHED };
 
 if (require.main === module) {
   try {

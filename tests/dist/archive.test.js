@@ -20,7 +20,7 @@ const DIST_SH = path.join(REPO, 'scripts/dist.sh');
 const { programs, dosboxConf, DOS_BIN } = require('../../emulator');
 
 const PROGRAMS = programs().map((p) => p.dos);
-const FILES = [...PROGRAMS, 'README.TXT', 'FILE_ID.DIZ'];
+const FILES = [...PROGRAMS, 'README.TXT', 'FILE_ID.DIZ', 'DOSBOX.CFG'];
 const EPOCH = Number(process.env.SOURCE_DATE_EPOCH
   || execFileSync('git', ['-C', REPO, 'log', '-1', '--format=%ct'], { encoding: 'utf8' }).trim());
 
@@ -44,7 +44,7 @@ function widest(lines) {
   return lines.reduce((w, l, i) => (l.length > w.width ? { width: l.length, line: i + 1 } : w), { width: 0, line: 0 });
 }
 
-test('the archive: the programs and the two texts under 8.3 upper-case names, with the commit\'s time', () => {
+test('the archive: the programs, the two texts and DOSBOX.CFG under 8.3 upper-case names, with the commit\'s time', () => {
   const entries = archive();
   assert.deepEqual(entries.map((e) => e.name).sort(), [...FILES].sort());
   for (const e of entries) {
@@ -72,6 +72,18 @@ test('README.TXT and FILE_ID.DIZ: CR LF, plain ASCII, their widths, the name and
   const d = widest(diz);
   assert.ok(d.width <= 45, `FILE_ID.DIZ line ${d.line} is ${d.width} characters, more than 45`);
   assert.equal(diz[0], `DOSPACK ${VERSION}`);
+});
+
+test('DOSBOX.CFG: the pack\'s dosbox configuration, its autoexec leaving the prompt on C:, after a few lines on how to use it', () => {
+  const lines = dosLines('DOSBOX.CFG', entry('DOSBOX.CFG').data);
+  const said = lines.filter((l) => l.startsWith('#'));
+  assert.ok(said.length && lines.slice(0, said.length).every((l) => l.startsWith('#')), 'the comment comes first');
+  assert.ok(widest(lines).width <= 79, 'DOSBOX.CFG is wider than 79 columns');
+  assert.match(said.join(' '), new RegExp(`^# DOSPACK ${VERSION.replaceAll('.', '\\.')}: .*dosbox -conf DOSBOX\\.CFG.*machine=vgaonly`));
+  // The settings of every other run (machine=vgaonly among them), then
+  // nothing after mount and c:.
+  assert.equal(`${lines.slice(said.length).join('\n')}\n`, dosboxConf().replace(/^_RUN\.BAT\n/m, ''));
+  assert.match(lines.at(-1), /^c:$/);
 });
 
 test('the floppy image: a 1.44 MB FAT disk that lists the same files with the same contents', () => {

@@ -16,7 +16,7 @@ const { spawnSync } = require('child_process');
 const {
   REPO, sleep, waitFor, launchBrowser, startServer, openChecked, state, waitRunning, waitEnded, canvasPicture,
   screenFont, screenRows, waitText, cellPoint, pressKey,
-} = require('./browser');
+} = require('../../browser');
 const { decodeText, pixel, programs, DOS_BIN } = require('../../emulator');
 const { FAREWELL_TEXT } = require('../texts');
 const { readZip } = require('../dist/zip');
@@ -53,7 +53,8 @@ test('the server prints its 127.0.0.1 address and serves only the built page', a
     }).on('error', reject);
   });
   // The wasm needs its own type for streaming compilation.
-  assert.equal((await get('/emulators/wdosbox.wasm')).type, 'application/wasm');
+  const wasm = fs.readdirSync(path.join(server.out, 'emulators')).find((f) => /^wdosbox\.[0-9a-f]+\.wasm$/.test(f));
+  assert.equal((await get(`/emulators/${wasm}`)).type, 'application/wasm');
   assert.equal((await get('/dos/RASTER.COM')).status, 200);
   for (const outside of ['/../serve.js', '/%2e%2e/serve.js', '/..%2fbuild.js', '/dos/../../web/app.js', '/nothing.html']) {
     assert.equal((await get(outside)).status, 404, outside);
@@ -282,7 +283,8 @@ test('the page loads only itself, its emulator and the programs, all from 127.0.
   // The emulator's worker fetches its core through the same guard, so a
   // load from anywhere else could not have slipped past it.
   const { requests } = pages.at(-1).seen;
-  const paths = new Set(requests.map((u) => new URL(u).pathname));
+  // By their names before the build hashed them.
+  const paths = new Set(requests.map((u) => new URL(u).pathname.replace(/\.[0-9a-f]{12}(\.[a-z]+)$/, '$1')));
   for (const p of ['/', '/app.js', '/pack.js', '/style.css', '/emulators/emulators.js', '/emulators/wdosbox-x.js',
     '/emulators/wdosbox-x.wasm', '/emulators/wdosbox.js', '/emulators/wdosbox.wasm',
     ...programs().map((x) => `/dos/${x.dos}`)]) {

@@ -8,7 +8,7 @@
 // files come from $DOS_BIN or build/)
 
 const path = require('path');
-const { REPO, sleep, launchBrowser, startServer, openPage, waitRunning, cellPoint } = require('./browser');
+const { REPO, sleep, launchBrowser, startServer, openPage, waitRunning, cellPoint } = require('../../browser');
 
 async function main() {
   const out = path.resolve(process.argv[2] || path.join(REPO, 'docs'));

@@ -14,7 +14,7 @@ const fs = require('fs');
 const {
   sleep, waitFor, launchBrowser, startServer, openChecked, state, waitRunning, waitEnded, canvasPicture,
   screenFont, waitText, cellPoint, pressKey,
-} = require('./browser');
+} = require('../../browser');
 const { decodeText, pixel } = require('../../emulator');
 
 const DEVICES = {

@@ -2,8 +2,11 @@
 // Serves the page with web/serve.js, drives it in Debian's headless
 // Chromium through playwright-core and reads its screen.
 //
-// Every request of every page goes through a guard: anything not for
-// 127.0.0.1 is aborted and recorded, and so is any answer of 400 or more.
+// Every request of a page opened with openPage goes through a guard:
+// anything not for 127.0.0.1 is aborted and recorded, and so is any answer
+// of 400 or more. Playwright's routing turns the browser's HTTP cache off,
+// so what measures loading (startCountingServer, openWatched) only watches
+// the requests, on a server that counts what it sends.
 
 const assert = require('node:assert/strict');
 const fs = require('fs');
@@ -11,10 +14,10 @@ const os = require('os');
 const path = require('path');
 const { spawn } = require('child_process');
 
-const REPO = path.resolve(__dirname, '../..');
+const REPO = path.resolve(__dirname, '..');
 const WEB = path.join(REPO, 'web');
 const { chromium } = require('playwright-core');
-const { loadFont, decodeText, DOS_BIN } = require('../../emulator');
+const { loadFont, decodeText, DOS_BIN } = require('../emulator');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -52,7 +55,9 @@ function findChromium() {
 }
 
 // The default is a desk-sized window; `device` may ask for another size and
-// for a touch screen ({ viewport, hasTouch, isMobile }).
+// for a touch screen ({ viewport, hasTouch, isMobile }). Service workers are
+// blocked unless `device` allows them ({ serviceWorkers: 'allow' }): the
+// answers of one would pass the request guard by.
 async function launchBrowser(device = {}) {
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'dospack-chromium-'));
   const args = [
@@ -69,6 +74,7 @@ async function launchBrowser(device = {}) {
     args,
     viewport: { width: 900, height: 1000 },
     acceptDownloads: true,
+    serviceWorkers: 'block',
     ...device,
   });
   return {
@@ -80,7 +86,8 @@ async function launchBrowser(device = {}) {
   };
 }
 
-// Starts `node web/serve.js --port 0`; resolves once it printed its address.
+// Starts `node web/serve.js --port 0`; resolves once it printed its address
+// (the first build compresses the cores, which takes a while).
 async function startServer({ dosBin = DOS_BIN } = {}) {
   const out = fs.mkdtempSync(path.join(os.tmpdir(), 'dospack-web-'));
   const proc = spawn(process.execPath, [path.join(WEB, 'serve.js'), '--port', '0', '--out', path.join(out, 'site')], {
@@ -94,11 +101,12 @@ async function startServer({ dosBin = DOS_BIN } = {}) {
   const exited = new Promise((r) => proc.once('exit', r));
   try {
     const url = await Promise.race([
-      waitFor(() => /http:\/\/127\.0\.0\.1:\d+\//.exec(stdout)?.[0], { timeoutMs: 30000, what: 'serve.js to print its address' }),
+      waitFor(() => /http:\/\/127\.0\.0\.1:\d+\//.exec(stdout)?.[0], { timeoutMs: 180000, what: 'serve.js to print its address' }),
       exited.then((code) => { throw new Error(`serve.js exited with ${code}: ${stderr}`); }),
     ]);
     return {
       url,
+      out: path.join(out, 'site'),
       stdout: () => stdout,
       async stop() {
         proc.kill('SIGTERM');
@@ -111,6 +119,109 @@ async function startServer({ dosBin = DOS_BIN } = {}) {
     fs.rmSync(out, { recursive: true, force: true });
     throw e;
   }
+}
+
+// Builds the page (or takes the built folder `root`) and serves it from
+// this process on 127.0.0.1, counting what goes over the wire:
+// requests() is every answer ({ path, status, encoding, bytes }, bytes the
+// body as sent), bytes() every byte the sockets moved, both ways, headers
+// included.
+async function startCountingServer({ dosBin = DOS_BIN, root, prefix = '/' } = {}) {
+  const { build } = require('../web/build');
+  const { serve } = require('../web/serve');
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'dospack-web-'));
+  try {
+    const out = root || build(path.join(tmp, 'site'), { dosBin }).out;
+    const server = await serve(out, 0);
+    const sockets = new Set();
+    let closedBytes = 0;
+    const requests = [];
+    server.on('connection', (socket) => {
+      sockets.add(socket);
+      socket.on('close', () => {
+        closedBytes += socket.bytesRead + socket.bytesWritten;
+        sockets.delete(socket);
+      });
+    });
+    // Before the server's own handler, which answers at once.
+    server.prependListener('request', (req, res) => {
+      let bytes = 0;
+      let headers = {};
+      const writeHead = res.writeHead.bind(res);
+      res.writeHead = (status, h = {}) => {
+        headers = h;
+        return writeHead(status, h);
+      };
+      const write = res.write.bind(res);
+      res.write = (chunk, ...rest) => {
+        bytes += chunk?.length || 0;
+        return write(chunk, ...rest);
+      };
+      res.on('finish', () => requests.push({
+        path: req.url, status: res.statusCode, encoding: headers['Content-Encoding'] || null, bytes,
+      }));
+    });
+    return {
+      url: `http://127.0.0.1:${server.address().port}${prefix}`,
+      out,
+      requests: () => [...requests],
+      bytes: () => closedBytes + [...sockets].reduce((n, so) => n + so.bytesRead + so.bytesWritten, 0),
+      async stop() {
+        for (const so of sockets) so.destroy();
+        await new Promise((r) => server.close(r));
+        fs.rmSync(tmp, { recursive: true, force: true });
+      },
+    };
+  } catch (e) {
+    fs.rmSync(tmp, { recursive: true, force: true });
+    throw e;
+  }
+}
+
+// The network of a phone on a fair mobile connection, for CDP.
+const THROTTLED = { offline: false, latency: 40, downloadThroughput: 10e6 / 8, uploadThroughput: 10e6 / 8 };
+
+// Opens url in a new tab without the request guard (the HTTP cache stays
+// on), optionally at the network conditions `network` (CDP's
+// Network.emulateNetworkConditions). seen.responses is every response the
+// tab saw but blob: and data: ones: { url, status, from: 'service worker' | 'browser' } (the
+// browser's answers came over the network or from its HTTP cache: the
+// counting server tells which).
+async function openWatched(context, url, { network } = {}) {
+  const page = await context.newPage();
+  const seen = { requests: [], outside: [], failed: [], errors: [], responses: [] };
+  page.on('request', (request) => {
+    seen.requests.push(request.url());
+    const { protocol, hostname } = new URL(request.url());
+    if (!['data:', 'blob:'].includes(protocol) && hostname !== '127.0.0.1') seen.outside.push(request.url());
+  });
+  page.on('response', (r) => {
+    if (r.status() >= 400) seen.failed.push(`${r.status()} ${r.url()}`);
+    if (/^(blob|data):/.test(r.url())) return;
+    seen.responses.push({ url: r.url(), status: r.status(), from: r.fromServiceWorker() ? 'service worker' : 'browser' });
+  });
+  page.on('pageerror', (e) => seen.errors.push(e.message));
+  if (network) {
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions', network);
+  }
+  await page.goto(url);
+  return { page, seen };
+}
+
+// The URLs the page's service worker keeps, once it keeps every file of
+// this origin that the page has loaded so far (the page itself included).
+function waitKept(page, timeoutMs = 30000) {
+  return waitFor(() => page.evaluate(async () => {
+    const loaded = [location.href.replace(/#.*$/, ''), ...performance.getEntriesByType('resource')
+      .map((e) => e.name).filter((u) => u.startsWith(location.origin))];
+    const kept = new Set();
+    for (const name of await caches.keys()) {
+      for (const request of await (await caches.open(name)).keys()) kept.add(request.url);
+    }
+    return loaded.every((u) => kept.has(u)) && [...kept];
+  }), { timeoutMs, what: 'the service worker to keep what the page loaded' });
 }
 
 // Opens the page at url in a new tab behind the request guard.
@@ -219,6 +330,6 @@ async function pressKey(page, key) {
 }
 
 module.exports = {
-  REPO, sleep, waitFor, launchBrowser, startServer, openPage, openChecked, state, waitRunning, waitEnded,
+  REPO, sleep, waitFor, launchBrowser, startServer, startCountingServer, THROTTLED, openWatched, waitKept, openPage, openChecked, state, waitRunning, waitEnded,
   canvasPicture, screenFont, screenRows, waitText, cellPoint, pressKey,
 };
