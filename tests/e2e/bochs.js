@@ -5,10 +5,11 @@
 // lines here. The byte channel (port E9h) comes on its standard output; its
 // debugger, which holds it at the start, gets "c" from an rc file; the
 // loader ends it through port 8900h. Bochs has no PS/2 mouse input that a
-// test could drive (a VNC pointer is an absolute position), and its rfb
-// display turns no VNC key into Pause or Break (tried: the keysyms Pause
-// and Break, with either Ctrl held; Ctrl itself and the letters arrive), so
-// the mouse calls and ctrlBreak are missing here.
+// test could drive (a VNC pointer is an absolute position), and no
+// Ctrl-Break comes through its rfb display: it drops the keysyms Pause and
+// Break, and with a keymap that maps them to its Pause key, Ctrl+Pause
+// raised no break either (Ctrl itself and the letters arrive). So the mouse
+// calls and ctrlBreak are missing here.
 
 const fs = require('fs');
 const net = require('net');

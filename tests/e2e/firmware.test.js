@@ -14,8 +14,8 @@
 // so the BIOS does not record it and mousestat (which ends on an Esc the
 // BIOS took) goes on. On a PC the interrupt controller has latched the
 // edge already. mousestat's checks run on QEMU only, but for a start with
-// Esc already down (the BIOS has taken it before the program runs). And Bochs's rfb
-// display passes no key as Pause or Break, so Ctrl-Break too is QEMU's.
+// Esc already down (the BIOS has taken it before the program runs). And no
+// Ctrl-Break comes through Bochs's rfb display: that check is QEMU's too.
 
 const assert = require('node:assert/strict');
 const { test } = require('node:test');
@@ -29,7 +29,7 @@ const driver = require(`./${which}`);
 const absent = driver.missing();
 const onQemu = which === 'qemu';
 const qemuOnly = onQemu ? false : 'Bochs: mousestat polls port 60h, which on Bochs takes a key before the BIOS sees it (see the top of this file); its PS/2 mouse takes no test input';
-const breakSkip = onQemu ? false : 'Bochs: its rfb display turns no VNC key into Pause or Break, so no Ctrl-Break reaches the machine';
+const breakSkip = onQemu ? false : 'Bochs: no Ctrl-Break comes through its rfb display (see bochs.js)';
 
 // A test that skips, with the reason, where the emulator is not installed
 // or cannot show the thing.
