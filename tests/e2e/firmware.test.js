@@ -89,6 +89,32 @@ fwTest('raster: Ctrl-Break in the frame loop ends it with "^C" on row 21 and exi
   noteStack(r, 'raster ended by Ctrl-Break');
 });
 
+fwTest('mousestat and farewell: Ctrl-Break ends them with "^C" where the console puts it and exit code 255', breakSkip, async () => {
+  const ms = await f.run(driver, 'MOUSESTA.COM', { mouse: true }, async (m) => {
+    await waitScreen(m, [[1, c.MOUSE_ROW1.true], [3, 'X = 40'], [4, 'Y = 12']], 'the rows after the reset');
+    await m.ctrlBreak();
+  });
+  // at whichever of the pass's three line ends comes first: "^C" at column
+  // 1 of row 4, 5 or 6, the cursor below it
+  const row = ms.cursor.row;
+  assert.ok(row >= 4 && row <= 6 && ms.rowText(row - 1).startsWith('^C'),
+    `mousestat after the break: the cursor at row ${row + 1}, rows 4-6 ${JSON.stringify(ms.rowsText.slice(3, 6).map((x) => x.trimEnd()))}`);
+  c.expectState(ms, { exitCode: 255, key: null, cursor: [1, row + 1] }, 'mousestat ended by Ctrl-Break');
+  c.expectState(ms, { screen: c.mouseScreen({ x: 40, y: 12, label: 'NONE' }), screenRows: [1, 2, 3] }, 'mousestat ended by Ctrl-Break');
+  assert.equal(c.hex2(ms.attr(40, 12)), '70h', 'the cell under the mouse: expected the inverted attribute of a mouse cursor left shown');
+  noteStack(ms, 'mousestat ended by Ctrl-Break');
+  const fw = await f.run(driver, 'FAREWELL.COM', {}, async (m) => {
+    await h.sleep(300);
+    await m.ctrlBreak();
+  });
+  c.expectState(fw, {
+    exitCode: 255, videoMode: 0x03, cursor: [1, 3], key: null,
+    screen: c.withTexts(c.farewellScreen(), [[1, 2, '^C', 0x07]]),
+  }, 'farewell ended by Ctrl-Break');
+  assert.deepEqual(fw.changedVectors, {}, 'interrupt vectors changed');
+  noteStack(fw, 'farewell ended by Ctrl-Break');
+});
+
 // Farewell waits for a key once its field is drawn; one pressed while it
 // draws waits in the buffer.
 async function farewellRun(options = {}) {
