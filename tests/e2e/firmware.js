@@ -7,8 +7,8 @@
 
 const fs = require('fs');
 const path = require('path');
-const { execFileSync } = require('child_process');
 const h = require('../../emulator');
+const { needs } = require('./checks');
 
 const SECTOR = 512;
 const FLOPPY = 1474560;
@@ -39,7 +39,7 @@ function bootImage(com, { memory, mode, attribute, mouse, waitKey, ringAt } = {}
   const settings = SECTOR + 4;
   let flags = 0;
   image.writeUInt16LE(program.length, settings);
-  if (memory === 'needed') memory = needs(file).paragraphs;
+  if (memory === 'needed') memory = needs(programOf(com)).paragraphs;
   image.writeUInt16LE(memory || 0, settings + 2);
   if (mode !== undefined) { flags |= FLAG.MODE; image[settings + 5] = mode; }
   if (attribute !== undefined) { flags |= FLAG.ATTR; image[settings + 6] = attribute; }
@@ -51,18 +51,11 @@ function bootImage(com, { memory, mode, attribute, mouse, waitKey, ringAt } = {}
   return image;
 }
 
-// Paragraphs the program asks for from its PSP on, and where its zeroed
-// data end, from the symbols of its ELF beside the .COM.
-function needs(comPath) {
-  const elf = comPath.replace(/[^/]+\.COM$/i, (n) => `${h.programs().find((p) => p.dos === path.basename(n).toUpperCase())?.name}.elf`);
-  if (!fs.existsSync(elf)) throw new Error(`${elf}: not built (the limit is read from its symbols)`);
-  const symbols = execFileSync('nm', [elf], { encoding: 'utf8' });
-  const value = (sym) => {
-    const m = new RegExp(`^([0-9a-f]+) \\w ${sym}$`, 'm').exec(symbols);
-    if (!m) throw new Error(`${elf}: no symbol ${sym}`);
-    return parseInt(m[1], 16);
-  };
-  return { paragraphs: Math.ceil(value('__memory_needed') / 16), reserve: value('STACK_RESERVE'), dataEnd: value('__bss_end') };
+// The catalogue's name of a program by its DOS name.
+function programOf(com) {
+  const found = h.programs().find((p) => p.dos === path.basename(com).toUpperCase());
+  if (!found) throw new Error(`${com}: not a program of the catalogue`);
+  return found.name;
 }
 
 const far = (seg, off) => [seg, off].map((n) => n.toString(16).toUpperCase().padStart(4, '0')).join(':');
@@ -167,4 +160,4 @@ async function run(driver, com, options = {}, during = async () => {}, { timeout
   }
 }
 
-module.exports = { bootImage, parseReport, run, needs, RUN_MARK, END_MARK };
+module.exports = { bootImage, parseReport, run, programOf, RUN_MARK, END_MARK };

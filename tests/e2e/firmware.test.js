@@ -46,8 +46,9 @@ const deepest = {};
 function noteStack(r, what) {
   const name = what.split(/[ .]/)[0].toLowerCase().replace(/^mousesta$/, 'mousestat');
   deepest[name] = Math.max(deepest[name] || 0, r.stackDepth);
-  assert.ok(r.stackDepth > 0 && r.stackDepth <= 512,
-    `${what}: the stack went ${r.stackDepth} bytes deep, beyond the program's 512-byte reserve`);
+  const { reserve } = c.needs(name);
+  assert.ok(r.stackDepth > 0 && r.stackDepth <= reserve,
+    `${what}: the stack went ${r.stackDepth} bytes deep, beyond the program's ${reserve}-byte reserve`);
 }
 
 const waitStart = () => h.sleep(onQemu ? 300 : 1000);
@@ -144,7 +145,7 @@ fwTest('each program in the smallest block it needs: a plain run, the stack at t
     ['MOUSESTA.COM', { exitCode: 0, cursor: [1, 6], key: 0x011B }, () => mousestatEscDown({ memory: 'needed' })],
   ];
   for (const [com, want, go] of runs) {
-    const { paragraphs } = f.needs(require('path').join(h.DOS_BIN, com));
+    const { paragraphs } = c.needs(f.programOf(com));
     const r = await go();
     assert.equal(r.memoryTop - r.psp, paragraphs, `${com}: the block the loader gave`);
     c.expectState(r, want, `${com} in ${paragraphs} paragraphs`);
@@ -266,5 +267,5 @@ fwTest('mousestat: Esc ends it with the keystroke in the ring\'s last word, and 
 
 test(`the deepest stack use on ${driver.NAME} over the runs above`, { skip: absent || false }, (t) => {
   const figures = Object.entries(deepest).map(([name, bytes]) => `${name} ${bytes}`).join(', ');
-  t.diagnostic(`${driver.NAME}: deepest stack use in bytes of the 512-byte reserve: ${figures}`);
+  t.diagnostic(`${driver.NAME}: deepest stack use in bytes, of a reserve of ${c.needs('raster').reserve}: ${figures}`);
 });
