@@ -45,8 +45,8 @@ PROGRAM is one of: ${names[*]} (the catalogue, programs.tsv).
                      page and its files (build/web), and nothing else
   --bench            measure the programs against the assembly yardsticks;
                      the results go to build/bench/
-  --update           with --bench: write them to bench/RESULTS.md and
-                     bench/raster-lines.png instead
+  --update           with --bench: write them to bench/RESULTS.md
+                     instead
   --dist             write the release files into dist/: the zip, a floppy
                      image, a player bundle per program, and the page as a
                      folder for any static web host (dist/web)
@@ -233,7 +233,7 @@ run_bench() {
     echo "$me: running the benchmarks" >&2
     mkdir -p "$out"
     bench/bench.sh --out "$out"    # builds what it measures
-    echo "$me: results in $out/RESULTS.md and $out/raster-lines.png" >&2
+    echo "$me: results in $out/RESULTS.md" >&2
 }
 
 run_dist() {

@@ -82,12 +82,22 @@ function programParts(elf) {
 module.exports = { programParts };
 
 if (require.main === module) {
-  const build = path.resolve(process.argv[2] || path.join(__dirname, '..', 'build'));
+  const { parseArgs } = require('util');
+  const { programs } = require('../emulator/programs');
+  let build;
+  try {
+    const { positionals } = parseArgs({ allowPositionals: true });
+    if (positionals.length > 1) throw new Error('one build folder at most');
+    build = path.resolve(positionals[0] || path.join(__dirname, '..', 'build'));
+  } catch (e) {
+    console.error(`parts.js: ${e.message}\nusage: node bench/parts.js [BUILD_DIR]`);
+    process.exit(2);
+  }
   console.log('| program | startup | console | BIOS layer | program | strings | sum | .COM |');
   console.log('|---|---:|---:|---:|---:|---:|---:|---:|');
-  for (const [name, com] of [['raster', 'RASTER.COM'], ['mousestat', 'MOUSESTA.COM'], ['farewell', 'FAREWELL.COM']]) {
+  for (const { name, dos } of programs()) {
     const p = programParts(path.join(build, `${name}.elf`));
-    const file = fs.statSync(path.join(build, com)).size;
+    const file = fs.statSync(path.join(build, dos)).size;
     console.log(`| ${name} | ${p.startup} | ${p.console} | ${p.bios} | ${p.program} | ${p.strings} | ${p.total} | ${file} |`);
   }
 }

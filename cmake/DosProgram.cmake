@@ -1,20 +1,29 @@
 # Real-mode DOS programs built with the host's g++ in -m16 mode, linked by
 # our own script into flat .COM images (origin 100h). The ELF is kept beside
 # the .COM for objdump -d -m i8086 (with -g, which changes no code, it also
-# has the line table: objdump -l, bench/parts.js).
+# has the line table: objdump -l, bench/parts.js; -g also writes the
+# call-frame information cmake/as16/check.pl reads).
 #
-# Built for size, each program within 1 KiB:
+# Built for size, each program within 1 KiB (DOS_IMAGE_LIMIT, checked):
 # - -Oz, and -flto, which inlines across the seam between the console and
 #   the backend (the primitives are small functions in bios.cpp) and drops
 #   what no path of the program reaches;
 # - 16-bit calls and returns: -m16 makes the assembler emit every CALL and
 #   RET as 32-bit (66h CALL rel32, 66h RET), 6 and 2 bytes where 3 and 1 do.
 #   cmake/as16/as, the assembler the compiler finds first through -B, turns
-#   the compiler's .code16gcc into .code16, which differs only there. This
-#   holds as long as no argument is passed on the stack (regparm=3: no
-#   function of the DOS build takes more than three) and the compiled code
-#   makes no indirect call (a 32-bit one; call_routine in backend.h makes
-#   them), and every asm routine called from it returns with RETW.
+#   the compiler's .code16gcc into .code16. That is sound for code in which
+#   only the CALLs and RETs change and no function reaches its return
+#   address (now 2 bytes, where the compiler counts 4) or what lies past
+#   it: no argument on the stack, which with regparm=3 means at most three
+#   32-bit argument slots (EAX, EDX, ECX) in the signature as compiled,
+#   after LTO and the compiler's clones (.constprop, .isra) have rewritten
+#   it, a 64-bit value taking two; no variadic function; no frame pointer
+#   or realigned stack (a variable-length array, alloca, an over-aligned
+#   local); no indirect call (a 32-bit one: call_routine in backend.h makes
+#   them as CALLW); every asm routine called from it returns with RETW.
+#   cmake/as16/check.pl checks all of it on what is assembled, the LTO
+#   link's output included, and stops the build naming the function and
+#   the cause (tests/dos_build: programs it refuses and one it builds).
 # - EBX and EDI call-clobbered, like EAX ECX EDX (-fcall-used-*), and no
 #   caller keeping a call-clobbered register across a call in it
 #   (-fno-caller-saves): a function that uses them then has no PUSH and POP
@@ -25,7 +34,10 @@
 # - -fno-ipa-reference: the compiler no longer keeps a global's value in a
 #   register across a call that does not touch it, which takes a register
 #   kept over the call (and its PUSH and POP) for a load of 3-4 bytes.
-set(DOS_AS16 -B${CMAKE_SOURCE_DIR}/cmake/as16/)
+# The top of the tree, found from this file.
+get_filename_component(DOS_TREE ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+set(DOS_AS16_DIR ${DOS_TREE}/cmake/as16)
+set(DOS_AS16 -B${DOS_AS16_DIR}/)
 set(DOS_REGISTERS -fcall-used-ebx -fcall-used-edi -fno-caller-saves -fno-ipa-reference)
 set(DOS_COMPILE_OPTIONS
     -Oz -flto -g ${DOS_AS16} ${DOS_REGISTERS} -m16 -march=i386 -mregparm=3 -mpreferred-stack-boundary=2
@@ -35,21 +47,25 @@ set(DOS_COMPILE_OPTIONS
     -fomit-frame-pointer -ffunction-sections -fdata-sections
     --param=min-pagesize=0 -Wall -Wextra)
 
-set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/cmake/com.ld)
+set(DOS_LINKER_SCRIPT ${DOS_TREE}/cmake/com.ld)
 
 set(DOS_PLATFORM_SOURCES
-    ${CMAKE_SOURCE_DIR}/platform/dos/startup.S
-    ${CMAKE_SOURCE_DIR}/platform/dos/runtime.cpp
-    ${CMAKE_SOURCE_DIR}/platform/dos/bios.cpp
-    ${CMAKE_SOURCE_DIR}/platform/console.cpp
-    ${CMAKE_SOURCE_DIR}/platform/mouse.cpp
-    ${CMAKE_SOURCE_DIR}/platform/random.cpp)
+    ${DOS_TREE}/platform/dos/startup.S
+    ${DOS_TREE}/platform/dos/runtime.cpp
+    ${DOS_TREE}/platform/dos/bios.cpp
+    ${DOS_TREE}/platform/console.cpp
+    ${DOS_TREE}/platform/mouse.cpp
+    ${DOS_TREE}/platform/random.cpp)
 
 find_program(DOS_OBJCOPY NAMES objcopy REQUIRED)
 
+# What a program may take: the image (code and data, the .COM file) at most
+# DOS_IMAGE_LIMIT bytes, checked after the link (cmake/ComImage.cmake).
+set(DOS_IMAGE_LIMIT 1024)
+
 # The program catalogue: one program a line, name, DOS name, the key that
 # ends it and what it does, tab-separated; # starts a comment.
-set(DOS_CATALOGUE ${CMAKE_SOURCE_DIR}/programs.tsv)
+set(DOS_CATALOGUE ${DOS_TREE}/programs.tsv)
 set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${DOS_CATALOGUE})
 file(READ ${DOS_CATALOGUE} _dos_catalogue)
 # Only the first two fields count here: a ; in the others must not split
@@ -72,32 +88,43 @@ endforeach()
 # All the .COM files of the catalogue.
 add_custom_target(dos_programs)
 
-# add_dos_program(name sources...): builds <name>_dos into the catalogue's
-# DOS name and sets <NAME>_SOURCES (sources from the top of the tree).
-function(add_dos_program name)
-    if(NOT DEFINED DOS_NAME_${name})
-        message(FATAL_ERROR "add_dos_program(${name}): ${name} is not in ${DOS_CATALOGUE}")
-    endif()
-    set(dosname ${DOS_NAME_${name}})
-    string(TOUPPER ${name} upper)
-    set(${upper}_SOURCES ${ARGN} PARENT_SCOPE)
+# add_dos_image(name com sources...): links the sources and the platform
+# into <name>.elf (target <name>_dos) and its image, the file com, refused
+# over DOS_IMAGE_LIMIT bytes.
+function(add_dos_image name com)
     set(elf ${name}_dos)
     add_executable(${elf} ${ARGN} ${DOS_PLATFORM_SOURCES})
     target_compile_options(${elf} PRIVATE
         $<$<COMPILE_LANGUAGE:CXX>:${DOS_COMPILE_OPTIONS}>
         $<$<COMPILE_LANGUAGE:ASM>:-m16 -g>)
     target_include_directories(${elf} PRIVATE
-        ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform ${CMAKE_SOURCE_DIR}/platform/dos)
+        ${DOS_TREE} ${DOS_TREE}/platform ${DOS_TREE}/platform/dos)
     target_link_options(${elf} PRIVATE
         -m16 -Oz -flto ${DOS_AS16} ${DOS_REGISTERS} -nostdlib -static -no-pie
         -Wl,-m,elf_i386 -Wl,-T,${DOS_LINKER_SCRIPT} -Wl,--gc-sections
         -Wl,--build-id=none -Wl,--orphan-handling=warn -Wl,--no-warn-rwx-segments)
-    set_target_properties(${elf} PROPERTIES
-        OUTPUT_NAME ${name}.elf LINK_DEPENDS ${DOS_LINKER_SCRIPT})
+    # The LTO link compiles and assembles: the assembler is part of it.
+    set_target_properties(${elf} PROPERTIES OUTPUT_NAME ${name}.elf
+        LINK_DEPENDS "${DOS_LINKER_SCRIPT};${DOS_AS16_DIR}/as;${DOS_AS16_DIR}/check.pl")
+    get_filename_component(comname ${com} NAME)
+    # A link that fails leaves no .COM of an earlier one behind.
+    add_custom_command(TARGET ${elf} PRE_LINK COMMAND ${CMAKE_COMMAND} -E rm -f ${com})
     add_custom_command(TARGET ${elf} POST_BUILD
-        COMMAND ${DOS_OBJCOPY} -O binary $<TARGET_FILE:${elf}> ${CMAKE_BINARY_DIR}/${dosname}
-        COMMENT "Making ${dosname}")
-    add_dependencies(dos_programs ${elf})
+        COMMAND ${CMAKE_COMMAND} -DOBJCOPY=${DOS_OBJCOPY} -DELF=$<TARGET_FILE:${elf}>
+            -DCOM=${com} -DLIMIT=${DOS_IMAGE_LIMIT} -P ${DOS_TREE}/cmake/ComImage.cmake
+        COMMENT "Making ${comname}")
+endfunction()
+
+# add_dos_program(name sources...): builds <name>_dos into the catalogue's
+# DOS name and sets <NAME>_SOURCES (sources from the top of the tree).
+function(add_dos_program name)
+    if(NOT DEFINED DOS_NAME_${name})
+        message(FATAL_ERROR "add_dos_program(${name}): ${name} is not in ${DOS_CATALOGUE}")
+    endif()
+    string(TOUPPER ${name} upper)
+    set(${upper}_SOURCES ${ARGN} PARENT_SCOPE)
+    add_dos_image(${name} ${CMAKE_BINARY_DIR}/${DOS_NAME_${name}} ${ARGN})
+    add_dependencies(dos_programs ${name}_dos)
 endfunction()
 
 # Every program of the catalogue has its build line.

@@ -1,7 +1,8 @@
 'use strict';
 // The dosbox configuration of every run: dosbox.conf beside this file, with
 // its four parameters (machine, memsize, cputype, cycles) set by key and,
-// for special runs, sections added or changed.
+// for special runs, sections added or changed; and what each core needs
+// on top of it.
 
 const fs = require('fs');
 const path = require('path');
@@ -74,4 +75,20 @@ function dosboxConf({ sections = {}, ...params } = {}) {
   return `${text}[autoexec]\n${autoexec.join('\n')}\n`;
 }
 
-module.exports = { CONF_FILE, PARAMETERS, dosboxConf };
+// The configuration of a run on `core`: machine, memsize, cputype and
+// cycles as given (dosbox.conf's own by default), `conf` sections on top;
+// `mouse` false leaves out the mouse driver (DOSBox-X only).
+function runConf({ core, mouse = true, conf = {}, ...params }) {
+  const sections = {};
+  // DOSBox-X unmasks the keyboard line whenever INT 16h is asked for a key,
+  // which a real BIOS does not do and which would hide a masked line.
+  if (core === 'dosboxx') sections.dosbox = { 'unmask keyboard on int 16 read': 'false' };
+  if (!mouse) {
+    if (core !== 'dosboxx') throw new EmulatorError('only the DOSBox-X core can run without a mouse driver');
+    sections.dos = { int33: 'false' };
+  }
+  for (const [name, values] of Object.entries(conf)) sections[name] = { ...(sections[name] || {}), ...values };
+  return dosboxConf({ ...params, sections });
+}
+
+module.exports = { CONF_FILE, PARAMETERS, parseConf, dosboxConf, runConf };

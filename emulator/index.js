@@ -1,11 +1,16 @@
 'use strict';
 // The pack's emulator layer, for the end-to-end tests, the browser tests,
 // the bench and run.sh --shot:
-//   session.js   sessions of DOSBox or DOSBox-X under Node, files on C:,
-//                nasm, runs of programs between two probes
-//   config.js    the one dosbox configuration (dosbox.conf) and its parameters
+//   session.js   one session of DOSBox or DOSBox-X under Node: its files
+//                on C:, keyboard, mouse and frames
+//   run.js       runs of programs between two probes, the batch file
+//   config.js    the one dosbox configuration (dosbox.conf), its
+//                parameters and each core's additions
+//   files.js     where programs and results are, the files for C:
 //   state.js     the probe's state record (probe/PROBE.ASM)
-//   screen.js    the text font and the screen-text decoder
+//   keys.js      the emulator's key codes and mouse buttons (the page's too)
+//   screen.js    the screen-text decoder (the page's too)
+//   font.js      the text font learned from a session, a session's text
 //   png.js       the PNG writer
 //   programs.js  the program catalogue (programs.tsv at the top)
 
@@ -15,9 +20,13 @@ const { EmulatorError } = require('./errors');
 module.exports = {
   EmulatorError,
   ...require('./session'),
+  ...require('./run'),
   ...require('./config'),
+  ...require('./files'),
   ...require('./state'),
+  ...require('./keys'),
   ...require('./screen'),
+  ...require('./font'),
   ...require('./png'),
   ...require('./programs'),
   // the emulator package itself: { root, dist, version }, for the page's build

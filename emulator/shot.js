@@ -9,35 +9,45 @@
 
 const fs = require('fs');
 const path = require('path');
+const { parseArgs } = require('util');
 const h = require('.');
+
+const USAGE = 'usage: node emulator/shot.js PROGRAM.COM OUT.png [AFTER_SECONDS [CYCLES]]';
 
 function usage(message) {
   if (message) console.error(`shot.js: ${message}`);
-  console.error('usage: node emulator/shot.js PROGRAM.COM OUT.png [AFTER_SECONDS [CYCLES]]');
+  console.error(USAGE);
   process.exit(2);
 }
 
-async function main() {
-  const [com, out, afterArg = '3', cyclesArg = '3000', ...extra] = process.argv.slice(2);
+// { com, out, after, cycles } from the command line.
+function readArgs(argv) {
+  let positionals;
+  try {
+    ({ positionals } = parseArgs({ args: argv, allowPositionals: true, strict: true }));
+  } catch (e) {
+    usage(e.message);
+  }
+  const [com, out, afterArg = '3', cyclesArg = '3000', ...extra] = positionals;
   if (!com || !out || extra.length) usage();
-  const after = Number(afterArg);
-  const cycles = Number(cyclesArg);
-  if (!/^\d+(\.\d+)?$/.test(afterArg) || !Number.isFinite(after)) usage(`not a number of seconds: ${afterArg}`);
-  if (!/^\d+$/.test(cyclesArg) || cycles <= 0) usage(`not a number of cycles: ${cyclesArg}`);
-  const file = path.resolve(com);
-  if (!fs.existsSync(file)) usage(`no such program: ${com}`);
+  if (!/^\d+(\.\d+)?$/.test(afterArg)) usage(`not a number of seconds: ${afterArg}`);
+  if (!/^\d+$/.test(cyclesArg) || Number(cyclesArg) <= 0) usage(`not a number of cycles: ${cyclesArg}`);
+  if (!fs.existsSync(path.resolve(com))) usage(`no such program: ${com}`);
   // The picture's folder is never made: a wrong one fails before the
   // emulator starts.
   const folder = path.dirname(path.resolve(out));
   if (!fs.statSync(folder, { throwIfNoEntry: false })?.isDirectory()) usage(`no folder ${folder} for ${out}`);
+  return { com: path.resolve(com), out, after: Number(afterArg), cycles: Number(cyclesArg) };
+}
 
-  const prog = h.dosFile(file);
-  const s = await h.startSession({
-    core: 'dosbox', cycles, label: 'shot', files: [prog],
-    batch: ['@echo off', 'PROBE S GO.BIN', prog.path],
-  });
+async function main() {
+  const { com, out, after, cycles } = readArgs(process.argv.slice(2));
+  const prog = h.dosFile(com);
+  // GO.TXT appears on C: just before the program starts.
+  const batch = h.batchFile(['@echo off', 'echo go>GO.TXT', prog.path]);
+  const s = await h.openSession('dosbox', [h.runConf({ core: 'dosbox', cycles }), prog, batch], 'shot');
   try {
-    await s.waitFile('GO.BIN');
+    await s.waitFile('GO.TXT');
     await h.sleep(after * 1000);
     await s.waitFrame(() => true, { what: 'any frame' });
     fs.writeFileSync(out, h.encodePng(s.frame));

@@ -3,7 +3,7 @@
 // Every program is a main sequence over a few globals. It includes this
 // header and nothing else of the machine: the same sources build as a
 // real-mode .COM (platform/dos) and natively against the simulated PC
-// (platform/sim). The hot primitives (port access, the frame-buffer store)
+// (platform/sim). The hot primitives (port access, frame-buffer writes)
 // are inline and come from the backend's platform_hw.h, which the build's
 // include path resolves to the one backend being built.
 #pragma once
@@ -75,7 +75,8 @@ void mouse_driver_call(MouseRegisters& regs);
 //
 // random_seed() seeds from the BIOS time of day; random_draw(range) gives a
 // draw uniformly distributed over [0, range), 0 for a range of 0. Both in
-// random.h, the draw inline.
+// random.h, the draw inline, made of the backend's parts in random_hw.h
+// (namespace random_hw: the draw's, not the programs').
 
 // --- Inline from the backend (platform_hw.h) --------------------------------
 // Exactly the hot primitives the programs use:
@@ -84,7 +85,6 @@ void mouse_driver_call(MouseRegisters& regs);
 //   void port_write_bytes(uint16_t port, const uint8_t*& bytes, uint32_t& count);
 //        // as many bytes as count's low half, one write each, bytes moved on
 //        // past them; leaves that half 0 and the upper half as it was
-//   void frame_buffer_store(uint16_t offset, uint8_t value);  // A000h:offset
 //   void frame_buffer_select();  // then, while nothing else selects:
 //   void frame_buffer_put(uint16_t offset, uint8_t value);    // A000h:offset
 //   uint8_t and_bits(uint8_t value, uint8_t mask, bool& zero);  // value & mask

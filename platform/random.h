@@ -11,7 +11,7 @@
 
 #include <stdint.h>
 
-#include "backend.h"
+#include "random_hw.h"
 
 // Seeds the generator from the BIOS time of day (random.cpp).
 void random_seed();
@@ -32,6 +32,8 @@ inline uint32_t random_next()
 // The draw over a range the compiler knows, which a loop of draws keeps
 // tight (in the farewell field 13, 13 and 10 instructions, the 9 of the
 // generator's step included). The same results as the general draw below:
+// - a range of 0 or 1 draws 0, and takes its step of the generator as that
+//   draw does (the product's high word is 0 for either);
 // - a power of two 2^k divides 2^32, so nothing is rejected, and the high
 //   word of x * 2^k is the top k bits of x: one SHLD for the multiply;
 // - otherwise the threshold 2^32 mod range is a constant too, so the draw
@@ -43,18 +45,20 @@ inline uint16_t random_draw_constant(uint16_t range)
 {
     uint32_t x = random_next();
     uint16_t result;
-    if (range && !(range & (range - 1))) {
+    if (range <= 1) {
+        result = 0;
+    } else if (!(range & (range - 1))) {
         int k = __builtin_ctz(range);
-        result = k ? uint16_t(top_bits(x, uint8_t(k)) & (range - 1)) : 0;
+        result = uint16_t(random_hw::top_bits(x, uint8_t(k)) & (range - 1));
     } else {
         uint32_t factor = range, low, high;
         asm("" : "+r"(factor));
-        multiply_wide(x, factor, low, high);
+        random_hw::multiply_wide(x, factor, low, high);
         while (low < (0u - range) % range)
-            multiply_wide(random_next(), factor, low, high);
+            random_hw::multiply_wide(random_next(), factor, low, high);
         result = uint16_t(high);
     }
-    platform_trace_draw(range, result);
+    random_hw::trace_draw(range, result);
     return result;
 }
 
@@ -64,13 +68,13 @@ inline uint16_t random_draw(uint16_t range)
     if (__builtin_constant_p(range))
         return random_draw_constant(range);
     uint32_t low, high;
-    multiply_wide(random_next(), range, low, high);
+    random_hw::multiply_wide(random_next(), range, low, high);
     if (low < range) [[unlikely]] {
         uint32_t threshold = (0u - range) % range;  // 2^32 mod range
         while (low < threshold)
-            multiply_wide(random_next(), range, low, high);
+            random_hw::multiply_wide(random_next(), range, low, high);
     }
     uint16_t result = uint16_t(high);
-    platform_trace_draw(range, result);
+    random_hw::trace_draw(range, result);
     return result;
 }

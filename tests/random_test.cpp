@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform.h"
@@ -140,6 +141,47 @@ TEST(RandomDraw, RangesOfZeroAndOneGiveZero)
     ASSERT_EQ(draws.size(), 2000u);
     for (const auto& e : draws)
         ASSERT_EQ(e.b, 0) << "range " << e.a;
+}
+
+// Ranges for each path of a draw over a range the compiler knows: 0 and 1,
+// powers of two, ranges that divide 2^32 unevenly.
+constexpr uint16_t known_ranges[] = {0, 1, 2, 256, 3, 200, 320, 43691, 65535};
+
+template <size_t... i> void draw_known_ranges(std::index_sequence<i...>)
+{
+    (random_draw(known_ranges[i]), ...);
+}
+
+TEST(RandomDraw, ARangeTheCompilerKnowsDrawsAsTheSameRangeGivenAtRunTime)
+{
+    // The same seed, the ranges once as constants (the inline draw's own
+    // paths, as the programs draw) and once through a volatile: the same
+    // results, the generator left alike after each.
+    auto draws = [](bool known) {
+        Machine m;
+        m.ticks = noon;
+        Record r = sim::run(m, [known] {
+            random_seed();
+            for (int k = 0; k < 100; ++k) {
+                if (known) {
+                    draw_known_ranges(std::make_index_sequence<std::size(known_ranges)>());
+                } else {
+                    for (uint16_t range : known_ranges) {
+                        volatile uint16_t unknown = range;
+                        random_draw(unknown);
+                    }
+                }
+            }
+        });
+        EXPECT_TRUE(r.ended) << r.failure;
+        std::vector<std::pair<uint16_t, uint16_t>> out;
+        for (const TraceEntry& e : r.of(Kind::Draw))
+            out.emplace_back(uint16_t(e.a), uint16_t(e.b));
+        return out;
+    };
+    auto known = draws(true);
+    ASSERT_EQ(known.size(), 100 * std::size(known_ranges));
+    EXPECT_EQ(known, draws(false));
 }
 
 TEST(RandomDraw, SuccessiveDrawsAreIndependent)

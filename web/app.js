@@ -1,22 +1,26 @@
 'use strict';
 // Plays one program of the pack in DOSBox-X or DOSBox (the `emulators`
-// package, in a worker) and draws its screen into the canvas. Keys and the
-// mouse reach the program while the canvas has focus; on a touch screen a
-// finger is the mouse and the keys under the screen stand in for a keyboard.
+// package, in a worker) and draws its screen into the canvas: the page's
+// wiring. The logic is in the modules it loads before it: batch.js (the
+// batch file and the exit code), link.js (the settings in the link),
+// keymap.js (the keyboard), touch.js (a finger as the mouse), view.js (the
+// screen's scaling and pixels, the screenshot's size, the text view's
+// characters and news) and the emulator layer's key codes (lib/keys.js)
+// and screen-text decoder (lib/screen.js).
 //
 // The state of the page is on <body data-state>: loading, running, ended
 // or failed (and data-paused while paused); window.dospack holds the
-// details (program, core, cycles, exit code, time of the first frame).
-//
-// The link carries the settings: #program=raster&cycles=3000, and
-// &core=dosbox for the smaller DOSBox core (which has no Ctrl-Break).
+// details (program, core, cycles, exit code, the times of the first frame
+// and of the emulator's stop after the end).
 (() => {
+  const { batch, link, keymap, touch, view } = window.dospackWeb;
+  const { MOUSE, mouseButton } = window.dosKeys;
+  const { makeFont, decodeText } = window.dosScreen;
   // The programs ({ name: { file, about } }, in the picker's order), the
-  // speeds and the dosbox configuration of each core and speed come from
-  // pack.js, which the page's build makes.
-  const { programs: PROGRAMS, speeds: SPEEDS, defaultCycles: DEFAULT_CYCLES, dosboxConfs } = window.DOSPACK;
-  const FIRST = Object.keys(PROGRAMS)[0];
-  const dosboxConf = ({ core, cycles }) => dosboxConfs[`${core}/${cycles}`];
+  // speeds, the dosbox configuration of each core and speed, and the
+  // emulator's text font come from pack.js, which the page's build makes.
+  const { programs: PROGRAMS, speeds: SPEEDS, defaultCycles, dosboxConfs, glyphs } = window.DOSPACK;
+  const FONT = makeFont(view.unpackGlyphs(glyphs));
 
   // DOSBox-X raises INT 1Bh on Ctrl+Pause, as a PC's BIOS does, and spends
   // about 1 s on its BIOS logo before each start (no setting removes it);
@@ -25,50 +29,17 @@
     dosboxx: { name: 'DOSBox-X', start: (init) => emulators.dosboxXWorker(init) },
     dosbox: { name: 'DOSBox', start: (init) => emulators.dosboxWorker(init) },
   };
-  const DEFAULT_CORE = 'dosboxx';
-
-  // The emulator has no events for a program's start and end: the batch
-  // file leaves a file just before it starts the program and one with the
-  // exit code after it, which the page polls for. No redirection on an `if`
-  // line: DOS opens the file even when the condition is false.
-  const runBatch = (file) => [
-    '@echo off', `echo ${file}>${START_FILE}`, file, 'if errorlevel 1 goto broke', `echo 0>${END_FILE}`, 'goto end',
-    ':broke', `echo 255>${END_FILE}`, ':end', '',
-  ].join('\r\n');
-  const START_FILE = 'STARTED.TXT';
-  const END_FILE = 'ENDED.TXT';
+  const CHOICES = {
+    programs: Object.keys(PROGRAMS), cycles: SPEEDS.map((s) => s.cycles), cores: Object.keys(CORES),
+    defaultCycles, defaultCore: 'dosboxx',
+  };
   const START_POLL_MS = 50;
   const END_POLL_MS = 250;
   const START_TIMEOUT_MS = 30000;
   // A program that polls the keyboard port can miss a shorter press.
   const MIN_HOLD_MS = 150;
-
-  // DOM key codes to the emulator's (GLFW) key codes.
-  const KEYS = {
-    Space: 32, Quote: 39, Comma: 44, Minus: 45, Period: 46, Slash: 47, Semicolon: 59, Equal: 61,
-    BracketLeft: 91, Backslash: 92, BracketRight: 93, Backquote: 96,
-    Escape: 256, Enter: 257, Tab: 258, Backspace: 259, Insert: 260, Delete: 261,
-    ArrowRight: 262, ArrowLeft: 263, ArrowDown: 264, ArrowUp: 265,
-    PageUp: 266, PageDown: 267, Home: 268, End: 269, CapsLock: 280, NumLock: 282,
-    NumpadEnter: 335, ShiftLeft: 340, ControlLeft: 341, AltLeft: 342,
-    ShiftRight: 344, ControlRight: 345, AltRight: 346,
-  };
-  for (let c = 65; c <= 90; c++) KEYS[`Key${String.fromCharCode(c)}`] = c;
-  for (let d = 0; d <= 9; d++) {
-    KEYS[`Digit${d}`] = 48 + d;
-    KEYS[`Numpad${d}`] = 320 + d;
-  }
-  for (let f = 1; f <= 12; f++) KEYS[`F${f}`] = 289 + f;
-  const PAUSE_KEY = 284;
-  const CTRL_KEYS = [KEYS.ControlLeft, KEYS.ControlRight];
-  // DOM buttons (0 left, 1 middle, 2 right) to the emulator's (0 left, 1 right, 2 middle).
-  const BUTTONS = { 0: 0, 1: 2, 2: 1 };
-
-  // Keys the browser keeps even while the canvas has focus: reload, full
-  // screen, developer tools, zoom.
-  const browserKeeps = (e) => ['F5', 'F11', 'F12'].includes(e.code) ||
-    ((e.ctrlKey || e.metaKey) &&
-      ['KeyR', 'Minus', 'Equal', 'Digit0', 'NumpadAdd', 'NumpadSubtract', 'Numpad0'].includes(e.code));
+  // The text view reads the screen at most this often.
+  const TEXT_MS = 300;
 
   const $ = (id) => document.getElementById(id);
   const canvas = $('screen');
@@ -80,16 +51,14 @@
   const keysBar = $('keys');
   const keysToggle = $('keys-toggle');
   const player = $('player');
+  const ended = $('ended');
   const ctx = canvas.getContext('2d', { alpha: false });
   for (const [name, p] of Object.entries(PROGRAMS)) picker.add(new Option(`${name} (${p.file})`, name));
-
-  for (const s of SPEEDS) {
-    speed.add(new Option(`${s.cycles} cycles: about ${s.machine}`, String(s.cycles)));
-  }
+  for (const s of SPEEDS) speed.add(new Option(`${s.cycles} cycles: ${s.machine}`, String(s.cycles)));
 
   const page = {
     program: null, core: null, cycles: null, state: 'loading', exitCode: null, error: null,
-    startedAt: null, firstFrameAt: null, frames: 0, paused: false, pauseReason: null,
+    startedAt: null, firstFrameAt: null, frames: 0, paused: false, pauseReason: null, stoppedAt: null,
   };
   window.dospack = page;
 
@@ -100,31 +69,13 @@
   let queue = Promise.resolve();
   const held = { keys: new Set(), buttons: new Set() };
   const programBytes = {};
-
-  // ---- settings in the link
-
-  function readLink() {
-    const hash = location.hash.slice(1);
-    // A bare program name (#mousestat) is a link of an older page.
-    const params = new URLSearchParams(PROGRAMS[hash] ? `program=${hash}` : hash);
-    const cycles = Number(params.get('cycles'));
-    return {
-      program: PROGRAMS[params.get('program')] ? params.get('program') : FIRST,
-      cycles: SPEEDS.some((s) => s.cycles === cycles) ? cycles : DEFAULT_CYCLES,
-      core: CORES[params.get('core')] ? params.get('core') : DEFAULT_CORE,
-    };
-  }
-
-  function writeLink({ program, cycles, core }) {
-    const params = new URLSearchParams({ program, cycles: String(cycles) });
-    if (core !== DEFAULT_CORE) params.set('core', core);
-    const hash = `#${params}`;
-    if (location.hash !== hash) history.replaceState(null, '', hash);
-  }
+  let frame = null;        // the last frame: { rgb, width, height }
 
   // ---- what the page says
 
   const touchScreen = () => navigator.maxTouchPoints > 0 || matchMedia('(pointer: coarse)').matches;
+  document.body.dataset.input = touchScreen() ? 'touch' : 'desk';
+  const fileOf = () => PROGRAMS[page.program].file;
 
   function setState(state, text) {
     page.state = state;
@@ -132,15 +83,12 @@
     statusLine.textContent = text;
     shotButton.disabled = page.firstFrameAt === null;
     pauseButton.disabled = state !== 'running';
+    ended.hidden = state !== 'ended';
   }
 
   function runningText() {
-    const file = PROGRAMS[page.program].file;
     const since = page.firstSince ? `; first frame ${page.firstSince}` : '';
-    const how = touchScreen()
-      ? 'Drag on the screen to move the mouse, tap to click, and use the keys by it.'
-      : 'Click the screen to type into it.';
-    return `${file} is running on ${CORES[page.core].name} at ${page.cycles} cycles${since}. ${how}`;
+    return `${page.why}${fileOf()} is running on ${CORES[page.core].name} at ${page.cycles} cycles${since}.`;
   }
 
   // ---- the emulator
@@ -164,23 +112,14 @@
     if (canvas.width !== w || canvas.height !== h) {
       canvas.width = w;
       canvas.height = h;
+      fitScaling();
     }
     if (!image || image.width !== w || image.height !== h) image = ctx.createImageData(w, h);
-    const out = image.data;
-    if (rgb && rgb.length >= w * h * 3) {
-      for (let i = 0, j = 0; j < out.length; i += 3, j += 4) {
-        out[j] = rgb[i];
-        out[j + 1] = rgb[i + 1];
-        out[j + 2] = rgb[i + 2];
-        out[j + 3] = 255;
-      }
-    } else if (rgba && rgba.length >= w * h * 4) {
-      out.set(rgba.subarray(0, out.length));
-      for (let j = 3; j < out.length; j += 4) out[j] = 255;
-    } else {
-      return;
-    }
+    const shown = view.fillImage(image.data, { rgb, rgba, width: w, height: h });
+    if (!shown) return;
+    frame = shown;
     ctx.putImageData(image, 0, 0);
+    textNews();
   }
 
   function releaseHeld() {
@@ -206,7 +145,7 @@
 
   // Input waits for the program: DOSBox-X stops for good on a key that
   // comes while it is still starting DOS.
-  async function watch(mine, own, file) {
+  async function watch(mine, own) {
     let started = false;
     while (mine === run) {
       await new Promise((r) => setTimeout(r, started ? END_POLL_MS : START_POLL_MS));
@@ -220,19 +159,17 @@
       }
       if (mine !== run) return;
       const names = new Set((tree.nodes || []).map((n) => n.name.toUpperCase()));
-      if (!started && names.has(START_FILE)) {
+      if (!started && names.has(batch.START_FILE)) {
         started = true;
         page.startedProgramAt = performance.now();
         showRunning();
       }
-      if (names.has(END_FILE)) {
+      if (names.has(batch.END_FILE)) {
         // Only read once it is there: reading a missing file may never settle.
-        const code = parseInt(new TextDecoder().decode(await own.fsReadFile(END_FILE)), 10);
+        const code = batch.exitCodeOf(await own.fsReadFile(batch.END_FILE));
         if (mine !== run) return;
-        if (Number.isNaN(code)) continue; // caught before DOS wrote it
-        page.exitCode = code;
-        const how = code === 255 ? ' (Ctrl-Break)' : '';
-        setState('ended', `${file} ended with exit code ${code}${how}. Restart runs it again.`);
+        if (code === null) continue; // caught before DOS wrote it all
+        showEnded(mine, code);
         return;
       }
     }
@@ -245,23 +182,45 @@
     if (document.hidden) pause('hidden');
   }
 
-  async function start({ program: name, cycles, core }) {
+  // Ended: a notice in the player (so that it shows in fullscreen too)
+  // says so over the program's last screen; the emulator stops once it has
+  // drawn a frame since, which holds all the program wrote, or after
+  // END_DRAW_MS.
+  const END_DRAW_MS = 1000;
+  let onNextFrame = null;
+  async function showEnded(mine, code) {
+    page.exitCode = code;
+    const text = `${fileOf()} ended with ${batch.exitCodeText(code)}.`;
+    $('ended-text').textContent = text;
+    setState('ended', `${text} Run again (or Restart) runs it once more.`);
+    await new Promise((resolve) => {
+      onNextFrame = resolve;
+      setTimeout(resolve, END_DRAW_MS);
+    });
+    onNextFrame = null;
+    if (mine !== run) return;
+    textNews(true);
+    await stop();
+    page.stoppedAt = performance.now();
+  }
+
+  async function start({ program: name, cycles, core }, why = '') {
     const mine = ++run;
     const program = PROGRAMS[name];
     await stop();
     Object.assign(page, {
-      program: name, core, cycles, exitCode: null, error: null, startedAt: performance.now(),
-      firstFrameAt: null, firstSince: null, startedProgramAt: null, frames: 0,
+      program: name, core, cycles, why, exitCode: null, error: null, startedAt: performance.now(),
+      firstFrameAt: null, firstSince: null, startedProgramAt: null, frames: 0, stoppedAt: null,
     });
     setPaused(false);
     picker.value = name;
     speed.value = String(cycles);
     $('about').textContent = program.about;
-    setState('loading', `starting ${program.file} on ${CORES[core].name}...`);
+    setState('loading', `${why}starting ${program.file} on ${CORES[core].name} at ${cycles} cycles...`);
     const starting = CORES[core].start([
-      { dosboxConf: dosboxConf({ core, cycles }), jsdosConf: { version: '8' } },
+      { dosboxConf: dosboxConfs[`${core}/${cycles}`], jsdosConf: { version: '8' } },
       { path: program.file, contents: await fetchProgram(program.file) },
-      { path: '_RUN.BAT', contents: new TextEncoder().encode(runBatch(program.file)) },
+      { path: '_RUN.BAT', contents: new TextEncoder().encode(batch.runBatch(program.file)) },
     ]);
     // A start that never answers must not block the next one.
     let timer;
@@ -283,6 +242,7 @@
       if (mine !== run) return;
       draw(own, rgb, rgba);
       page.frames++;
+      onNextFrame?.();
       if (page.firstFrameAt === null) {
         page.firstFrameAt = performance.now();
         page.firstSince = mine === 1
@@ -291,13 +251,14 @@
         showRunning();
       }
     });
-    watch(mine, own, program.file);
+    watch(mine, own);
   }
 
   // Starts are queued so that a restart never overlaps the previous start.
-  function switchTo(settings) {
-    writeLink(settings);
-    queue = queue.then(() => start(settings)).catch((e) => {
+  function switchTo(settings, why) {
+    const hash = link.linkHash(settings, CHOICES);
+    if (location.hash !== hash) history.replaceState(null, '', hash);
+    queue = queue.then(() => start(settings, why)).catch((e) => {
       page.error = String(e && e.message || e);
       setState('failed', `could not start: ${page.error}`);
       console.error(e);
@@ -306,10 +267,16 @@
   }
 
   const chosen = () => ({ program: picker.value, cycles: Number(speed.value), core: page.core || readLink().core });
+  const readLink = () => link.readLink(location.hash, CHOICES);
+  const again = () => {
+    switchTo(chosen());
+    canvas.focus({ preventScroll: true });
+  };
 
   picker.addEventListener('change', () => switchTo(chosen()));
-  speed.addEventListener('change', () => switchTo(chosen()));
-  $('restart').addEventListener('click', () => switchTo(chosen()));
+  speed.addEventListener('change', () => switchTo(chosen(), 'Restarted at the new speed: '));
+  $('restart').addEventListener('click', again);
+  $('run-again').addEventListener('click', again);
   window.addEventListener('hashchange', () => {
     const want = readLink();
     if (want.program !== page.program || want.cycles !== page.cycles || want.core !== page.core) switchTo(want);
@@ -320,8 +287,10 @@
   function setPaused(paused, reason = null) {
     page.paused = paused;
     page.pauseReason = paused ? reason : null;
-    pauseButton.textContent = paused ? 'Resume' : 'Pause';
     pauseButton.setAttribute('aria-pressed', String(paused));
+    const [pauseLabel, resumeLabel] = pauseButton.children;
+    pauseLabel.setAttribute('aria-hidden', String(paused));
+    resumeLabel.setAttribute('aria-hidden', String(!paused));
     if (paused) document.body.dataset.paused = reason;
     else delete document.body.dataset.paused;
   }
@@ -334,8 +303,8 @@
     ci.pause();
     setPaused(true, reason);
     statusLine.textContent = reason === 'hidden'
-      ? `${PROGRAMS[page.program].file} paused by itself while the page was hidden. Resume goes on.`
-      : `${PROGRAMS[page.program].file} is paused. Resume goes on.`;
+      ? `${fileOf()} paused by itself while the page was hidden. Resume goes on.`
+      : `${fileOf()} is paused. Resume goes on.`;
   }
 
   function resume() {
@@ -350,11 +319,35 @@
     if (document.hidden) pause('hidden');
   });
 
-  // ---- screenshot: the canvas holds the frame at the emulator's own size
+  // ---- the screen's scaling: crisp where every pixel of the picture has
+  // device pixels of its own, smooth where the box is smaller
+
+  function fitScaling() {
+    const r = canvas.getBoundingClientRect();
+    if (!r.width) return;
+    const sharp = view.crisp({
+      boxWidth: r.width, boxHeight: r.height, dpr: devicePixelRatio || 1, width: canvas.width, height: canvas.height,
+    });
+    canvas.classList.toggle('smooth', !sharp);
+  }
+  new ResizeObserver(fitScaling).observe(canvas);
+  // The density changes with the browser's zoom and between displays.
+  const watchDensity = () => matchMedia(`(resolution: ${devicePixelRatio}dppx)`)
+    .addEventListener('change', () => { fitScaling(); watchDensity(); }, { once: true });
+  watchDensity();
+
+  // ---- screenshot: the screen as it shows, at 4:3
 
   shotButton.addEventListener('click', () => {
     if (page.firstFrameAt === null) return;
-    canvas.toBlob((blob) => {
+    const size = view.shotSize(canvas.width);
+    const shot = document.createElement('canvas');
+    Object.assign(shot, size);
+    const g = shot.getContext('2d', { alpha: false });
+    g.imageSmoothingEnabled = true;
+    g.imageSmoothingQuality = 'high';
+    g.drawImage(canvas, 0, 0, size.width, size.height);
+    shot.toBlob((blob) => {
       if (!blob) return;
       const a = document.createElement('a');
       a.href = URL.createObjectURL(blob);
@@ -366,13 +359,15 @@
     }, 'image/png');
   });
 
-  // ---- fullscreen: the player (screen and keys) fills the display
+  // ---- fullscreen: the player (screen and keys) fills the display, with
+  // a button of its own to leave (Esc goes to the program)
 
   const fullscreenElement = () => document.fullscreenElement || document.webkitFullscreenElement;
+  const leaveFullscreen = () => (document.exitFullscreen || document.webkitExitFullscreen).call(document);
   $('fullscreen').addEventListener('click', async () => {
     try {
       if (fullscreenElement()) {
-        await (document.exitFullscreen || document.webkitExitFullscreen).call(document);
+        await leaveFullscreen();
       } else {
         await (player.requestFullscreen || player.webkitRequestFullscreen).call(player, { navigationUI: 'hide' });
         // Esc then goes to the program; holding it leaves fullscreen.
@@ -383,11 +378,80 @@
     }
     canvas.focus({ preventScroll: true });
   });
+  $('exit-fullscreen').addEventListener('click', () => {
+    if (fullscreenElement()) leaveFullscreen().catch((e) => console.warn('fullscreen:', e));
+  });
 
   const usable = () => ci && !page.paused && page.state === 'running';
 
   document.addEventListener('fullscreenchange', () => {
     if (!fullscreenElement()) navigator.keyboard?.unlock?.();
+  });
+
+  // ---- the text view: the screen's text, to read, copy and hear
+
+  const textView = $('text-view');
+  const textToggle = $('text-toggle');
+  const textPre = $('screen-text');
+  const said = $('screen-said');
+  let shownRows = null;
+  let textTimer = null;
+  let textAt = 0;
+
+  // The rows of text of the last frame, or null in a graphics mode.
+  function frameRows() {
+    if (!frame) return null;
+    try {
+      return view.screenRows(decodeText(frame, FONT));
+    } catch {
+      return null;
+    }
+  }
+
+  function showText() {
+    textTimer = null;
+    textAt = performance.now();
+    const rows = frameRows();
+    if (!rows) {
+      if (shownRows !== null || !textPre.textContent) textPre.textContent = '(a graphics screen: no text)';
+      shownRows = null;
+      return;
+    }
+    const news = view.changedRows(shownRows, rows);
+    const text = rows.join('\n').replace(/\n+$/, '');
+    if (textPre.textContent !== text) textPre.textContent = text;
+    if (news.length) said.textContent = news.join('\n');
+    shownRows = rows;
+  }
+
+  // At most every TEXT_MS, and only while the view is open; `now` for the
+  // last screen of a program.
+  function textNews(now = false) {
+    if (textView.hidden) return;
+    if (now) {
+      clearTimeout(textTimer);
+      showText();
+    } else if (textTimer === null) {
+      textTimer = setTimeout(showText, Math.max(0, TEXT_MS - (performance.now() - textAt)));
+    }
+  }
+
+  textToggle.addEventListener('click', () => {
+    textView.hidden = !textView.hidden;
+    textToggle.setAttribute('aria-pressed', String(!textView.hidden));
+    shownRows = null;
+    textNews(true);
+  });
+  $('copy-text').addEventListener('click', async () => {
+    showText();
+    try {
+      await navigator.clipboard.writeText(textPre.textContent);
+      $('copy-said').textContent = 'copied';
+    } catch {
+      getSelection().selectAllChildren(textPre);
+      $('copy-said').textContent = 'selected: copy it with the keyboard or the menu';
+    }
+    setTimeout(() => { $('copy-said').textContent = ''; }, 3000);
   });
 
   // ---- keys on screen: shown at once on touch and narrow screens
@@ -422,7 +486,7 @@
     let downAt = null;
     const press = () => {
       if (downAt !== null) return;
-      if (codes.includes(PAUSE_KEY) && page.core === 'dosbox' && usable()) {
+      if (codes.includes(keymap.PAUSE) && page.core === 'dosbox' && usable()) {
         statusLine.textContent = `${runningText()} The DOSBox core has no Ctrl-Break: DOSBox-X has (the link without core=dosbox).`;
       }
       downAt = performance.now();
@@ -461,21 +525,16 @@
   const focused = () => document.activeElement === canvas;
 
   canvas.addEventListener('keydown', (e) => {
-    if (!ci || browserKeeps(e)) return;
-    // Tab leaves the canvas, so the page stays usable from the keyboard.
-    if (e.code === 'Tab') return;
-    // Pause alone halts a PC until the next key and can stop the emulator
-    // altogether; it goes on only with Ctrl, as Ctrl-Break.
-    const code = e.code === 'Pause'
-      ? (CTRL_KEYS.some((k) => held.keys.has(k)) ? PAUSE_KEY : undefined)
-      : KEYS[e.code];
+    if (!ci) return;
+    const code = keymap.keyFor(e, keymap.CTRL.some((k) => held.keys.has(k)));
     if (code === undefined) return;
     e.preventDefault();
     if (e.repeat || held.keys.has(code)) return;
     sendKey(code, true);
   });
   canvas.addEventListener('keyup', (e) => {
-    const code = e.code === 'Pause' ? PAUSE_KEY : KEYS[e.code];
+    // a Pause let go after its Ctrl still goes up
+    const code = keymap.keyFor(e, true);
     if (code === undefined || !ci || !held.keys.has(code)) return;
     e.preventDefault();
     sendKey(code, false);
@@ -485,65 +544,72 @@
 
   // The fraction of the picture under a point: the canvas box is the
   // picture (4:3, see style.css).
-  function sendMotion(e) {
+  function sendMotion(x, y) {
     const r = canvas.getBoundingClientRect();
-    const fx = Math.min(1, Math.max(0, (e.clientX - r.left) / r.width));
-    const fy = Math.min(1, Math.max(0, (e.clientY - r.top) / r.height));
+    const fx = Math.min(1, Math.max(0, (x - r.left) / r.width));
+    const fy = Math.min(1, Math.max(0, (y - r.top) / r.height));
     ci.sendMouseMotion(fx, fy);
   }
   const fromTouch = (e) => e.sourceCapabilities && e.sourceCapabilities.firesTouchEvents;
 
   canvas.addEventListener('mousemove', (e) => {
-    if (usable() && focused() && !fromTouch(e)) sendMotion(e);
+    if (usable() && focused() && !fromTouch(e)) sendMotion(e.clientX, e.clientY);
   });
   canvas.addEventListener('mousedown', (e) => {
     if (fromTouch(e)) return;
     e.preventDefault(); // no text selection; focus is taken here instead
     canvas.focus();
-    const button = BUTTONS[e.button];
+    const button = mouseButton(e.button);
     if (!usable() || button === undefined) return;
-    sendMotion(e);
+    sendMotion(e.clientX, e.clientY);
     held.buttons.add(button);
     ci.sendMouseButton(button, true);
   });
   // Released anywhere: the program must not see a button stuck down.
   window.addEventListener('mouseup', (e) => {
-    const button = BUTTONS[e.button];
+    const button = mouseButton(e.button);
     if (!ci || !held.buttons.has(button)) return;
     held.buttons.delete(button);
     ci.sendMouseButton(button, false);
   });
 
-  // A finger (or pen) moves the DOS mouse to the cell under it while it
-  // drags; a short touch that stays in place is a left click.
-  const TAP_MS = 350;
-  const TAP_PX = 12;
-  const touches = new Map();
+  // A finger (or pen): the gestures of touch.js.
+  const gestures = touch.createGestures();
+  const TOUCH_BUTTONS = { left: MOUSE.LEFT, right: MOUSE.RIGHT };
+  function act(actions) {
+    for (const a of actions) {
+      const own = ci;
+      if (!own) return;
+      const b = TOUCH_BUTTONS[a.click || a.press || a.release];
+      if (a.release) {
+        // let go whatever the state, as a mouse button is
+        if (held.buttons.delete(b)) own.sendMouseButton(b, false);
+      } else if (!usable()) {
+        return;
+      } else if (a.move) {
+        sendMotion(...a.move);
+      } else if (a.click) {
+        own.sendMouseButton(b, true);
+        setTimeout(() => own.sendMouseButton(b, false), MIN_HOLD_MS);
+      } else if (a.press) {
+        held.buttons.add(b);
+        own.sendMouseButton(b, true);
+      }
+    }
+  }
   canvas.addEventListener('pointerdown', (e) => {
     if (e.pointerType === 'mouse') return;
     e.preventDefault();
     canvas.focus({ preventScroll: true });
     canvas.setPointerCapture(e.pointerId);
-    touches.set(e.pointerId, { x: e.clientX, y: e.clientY, at: performance.now(), moved: false });
-    if (usable()) sendMotion(e);
+    act(gestures.down(e.pointerId, e.clientX, e.clientY, performance.now()));
+    setTimeout(() => act(gestures.timer(performance.now())), gestures.longMs);
   });
   canvas.addEventListener('pointermove', (e) => {
-    const t = touches.get(e.pointerId);
-    if (!t) return;
-    if (Math.hypot(e.clientX - t.x, e.clientY - t.y) > TAP_PX) t.moved = true;
-    if (usable()) sendMotion(e);
+    if (e.pointerType !== 'mouse') act(gestures.move(e.pointerId, e.clientX, e.clientY));
   });
-  const touchEnd = (e) => {
-    const t = touches.get(e.pointerId);
-    if (!t) return;
-    touches.delete(e.pointerId);
-    if (e.type !== 'pointerup' || t.moved || performance.now() - t.at > TAP_MS || !usable()) return;
-    const own = ci;
-    own.sendMouseButton(0, true);
-    setTimeout(() => own.sendMouseButton(0, false), MIN_HOLD_MS);
-  };
-  canvas.addEventListener('pointerup', touchEnd);
-  canvas.addEventListener('pointercancel', touchEnd);
+  canvas.addEventListener('pointerup', (e) => act(gestures.up(e.pointerId, performance.now())));
+  canvas.addEventListener('pointercancel', (e) => act(gestures.up(e.pointerId, performance.now(), true)));
   // No scrolling, zooming or emulated mouse from a touch on the screen.
   canvas.addEventListener('touchstart', (e) => e.preventDefault(), { passive: false });
   canvas.addEventListener('contextmenu', (e) => e.preventDefault());

@@ -7,10 +7,15 @@
 //                                     below by their hashed names
 //   app.H.js, style.H.css, offline.H.js   the page's script, style and its
 //                                     offline keeper (from web/)
+//   batch.H.js, link.H.js, keymap.H.js,   the page's modules (from web/)
+//   touch.H.js, view.H.js
+//   lib/keys.H.js, lib/screen.H.js    the emulator layer's key codes and
+//                                     screen-text decoder (from emulator/)
 //   sw.js                             the service worker offline.js starts
 //   pack.H.js                         the programs (programs.tsv), the speeds
 //                                     and the dosbox configuration of each
 //                                     core and speed (emulator/dosbox.conf),
+//                                     the emulator's text font (font.json)
 //                                     and the cores' file names
 //   emulators/emulators.H.js          the emulator's loader, the DOSBox-X and
 //   emulators/wdosbox-x.H.js, .H.wasm the DOSBox cores (WebAssembly), from
@@ -43,7 +48,9 @@ const REPO = path.resolve(HERE, '..');
 const emulator = require('../emulator');
 
 // The files index.html names, which get hashed names.
-const PAGE_FILES = ['app.js', 'style.css', 'offline.js'];
+const PAGE_FILES = ['app.js', 'style.css', 'offline.js', 'batch.js', 'link.js', 'keymap.js', 'touch.js', 'view.js'];
+// Modules of the emulator layer that the page loads as they are, in lib/.
+const LIB_FILES = ['keys.js', 'screen.js'];
 // DOSBox-X plays by default (it has Ctrl-Break); DOSBox loads faster. The
 // loader's property that names each core's script.
 const CORE_FILES = { dosboxx: ['wdosbox-x', 'wdosboxxJs'], dosbox: ['wdosbox', 'wdosboxJs'] };
@@ -52,10 +59,10 @@ const PROGRAMS = emulator.programs().map((p) => p.dos);
 // The page's speeds, in emulated instructions a millisecond (dosbox
 // cycles), and the PCs they roughly match.
 const SPEEDS = [
-  { cycles: 1000, machine: 'a 286 at 10 MHz' },
-  { cycles: 3000, machine: 'a 386SX at 20 MHz' },
-  { cycles: 10000, machine: 'a 486DX at 33 MHz' },
-  { cycles: 30000, machine: 'a 486DX2 at 66 MHz' },
+  { cycles: 1000, machine: 'slower than any 386' },
+  { cycles: 3000, machine: 'about a 386SX at 20 MHz' },
+  { cycles: 10000, machine: 'about a 486DX at 33 MHz' },
+  { cycles: 30000, machine: 'about a 486DX2 at 66 MHz' },
 ];
 const DEFAULT_CYCLES = 3000;
 const CORES = ['dosboxx', 'dosbox'];
@@ -137,9 +144,12 @@ function packScript(coreScripts) {
   for (const core of CORES) {
     for (const { cycles } of SPEEDS) dosboxConfs[`${core}/${cycles}`] = emulator.runConf({ core, cycles });
   }
-  const pack = { programs, speeds: SPEEDS, defaultCycles: DEFAULT_CYCLES, dosboxConfs };
+  // The emulator's text font, for the text view (web/font.json, from
+  // web/learn-font.js).
+  const { glyphs } = JSON.parse(fs.readFileSync(path.join(HERE, 'font.json'), 'utf8'));
+  const pack = { programs, speeds: SPEEDS, defaultCycles: DEFAULT_CYCLES, dosboxConfs, glyphs };
   const names = Object.entries(coreScripts).map(([core, file]) => `emulators.${CORE_FILES[core][1]} = ${JSON.stringify(file)};\n`).join('');
-  return `// Made by web/build.js from programs.tsv and emulator/dosbox.conf.\nwindow.DOSPACK = ${JSON.stringify(pack, null, 2)};\n${names}`;
+  return `// Made by web/build.js from programs.tsv, emulator/dosbox.conf and the emulator's font.\nwindow.DOSPACK = ${JSON.stringify(pack, null, 2)};\n${names}`;
 }
 
 function copy(from, to) {
@@ -163,6 +173,7 @@ function build(outDir, { dosBin = process.env.DOS_BIN || path.join(REPO, 'build'
   fs.rmSync(tmp, { recursive: true, force: true });
   fs.mkdirSync(path.join(tmp, 'emulators'), { recursive: true });
   fs.mkdirSync(path.join(tmp, 'dos'), { recursive: true });
+  fs.mkdirSync(path.join(tmp, 'lib'), { recursive: true });
   // The names index.html uses, and what the build calls them.
   const renamed = new Map();
   const writeHashed = (name, data) => {
@@ -175,6 +186,7 @@ function build(outDir, { dosBin = process.env.DOS_BIN || path.join(REPO, 'build'
     return fs.readFileSync(file);
   };
   for (const f of PAGE_FILES) writeHashed(f, read(path.join(HERE, f)));
+  for (const f of LIB_FILES) writeHashed(`lib/${f}`, read(path.join(REPO, 'emulator', f)));
   writeHashed('emulators/emulators.js', read(path.join(emu.dist, 'emulators.js')));
   const coreScripts = {};
   for (const [core, [base]] of Object.entries(CORE_FILES)) {

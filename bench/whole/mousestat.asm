@@ -3,6 +3,9 @@
 ; speed of its status loop: the same console calls a pass (place cursor,
 ; three rows of texts and numbers, each row ended by a line end with its
 ; break check), the driver call with its vector check, the port 60h test.
+; Assembled as it is (MOUSWH.COM, keeping DS and FS over its BIOS and driver
+; calls) and with -DKEEP_EVERY_REGISTER (MOUSKEEP.COM, keeping every
+; register as ours does, platform.inc).
 %define WANT_CLEAR
 %define WANT_PLACE
 %define WANT_NUMBER

@@ -1,29 +1,6 @@
-// The DOS backend's helpers for the platform's own code (random.h,
-// console.cpp): never included by a program.
+// The DOS backend's helpers for the platform's own code (console.cpp):
+// never included by a program, nor by a header a program includes.
 #pragma once
-
-#include <stdint.h>
-
-// Only the simulated PC records draws.
-inline void platform_trace_draw(uint16_t, uint16_t) {}
-
-// The 64-bit product a * b as its low and high words: one MUL. As C++ the
-// product is a 64-bit value, which the register allocator keeps poorly in
-// 32-bit code; here the two halves are plain registers.
-inline void multiply_wide(uint32_t a, uint32_t b, uint32_t& low, uint32_t& high)
-{
-    asm("mull %3" : "=a"(low), "=d"(high) : "0"(a), "rm"(b) : "cc");
-}
-
-// The top k bits of x (1 <= k <= 31) as the low k bits of the result, its
-// other bits left as they come: one SHLD into a register, where a copy and
-// a shift take two. The caller masks, or uses no more than those bits.
-inline uint32_t top_bits(uint32_t x, uint8_t k)
-{
-    uint32_t bits;
-    asm("shldl %2, %1, %0" : "=r"(bits) : "r"(x), "cI"(k));
-    return bits;
-}
 
 // Calls the routine. The programs are built with 16-bit calls and returns
 // (cmake/as16): the compiled code's own indirect call would be a 32-bit

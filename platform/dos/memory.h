@@ -29,14 +29,6 @@ constexpr uint16_t vector_address(uint8_t number) { return uint16_t(number * 4);
 
 // The value at the constant address in segment 0.
 template <uint16_t address>
-inline uint8_t low_read8()
-{
-    uint8_t value;
-    asm volatile("movb %%fs:%c1, %0" : "=q"(value) : "i"(address));
-    return value;
-}
-
-template <uint16_t address>
 inline uint16_t low_read16()
 {
     uint16_t value;

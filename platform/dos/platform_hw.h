@@ -1,6 +1,7 @@
 // Real-mode primitives for the programs' hot paths, inline so that each is
 // a single instruction or two in the programs' loops. Exactly what the
-// programs use; the platform's own helpers are in backend.h and memory.h.
+// programs use; the platform's own helpers are in backend.h and memory.h,
+// the random draw's parts in random_hw.h.
 #pragma once
 
 #include <stdint.h>
@@ -44,13 +45,6 @@ inline void frame_buffer_select()
 inline void frame_buffer_put(uint16_t offset, uint8_t value)
 {
     asm volatile("movb %b0, %%gs:(%%di)" : : "q"(value), "D"(offset));
-}
-
-// One byte of the mode-13h frame buffer at A000h:offset.
-inline void frame_buffer_store(uint16_t offset, uint8_t value)
-{
-    frame_buffer_select();
-    frame_buffer_put(offset, value);
 }
 
 // value & mask, with zero set when that is 0: one AND whose result and flag

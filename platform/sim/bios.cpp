@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "machine.h"
-#include "backend.h"
+#include "random_hw.h"
 #include "platform_hw.h"
 #include "sim_internal.h"
 

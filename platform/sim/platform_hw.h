@@ -17,10 +17,6 @@ inline void port_write_bytes(uint16_t port, const uint8_t*& bytes, uint32_t& cou
     for (; count & 0xFFFF; --count)
         sim::hw_port_write(port, *bytes++);
 }
-inline void frame_buffer_store(uint16_t offset, uint8_t value)
-{
-    sim::hw_frame_buffer_store(offset, value);
-}
 inline void frame_buffer_select() {}
 inline void frame_buffer_put(uint16_t offset, uint8_t value)
 {

@@ -54,7 +54,10 @@ struct Reader {
             memset(to, 0, n);
             return;
         }
-        memcpy(to, bytes.data() + at, n);
+        // An empty vector's data() may be null, which memcpy must not get
+        // even for no bytes.
+        if (n)
+            memcpy(to, bytes.data() + at, n);
         at += n;
     }
     template <class T> void get(T& value) { take(&value, sizeof value); }

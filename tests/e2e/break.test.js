@@ -18,7 +18,7 @@ const delivery = new Map();
 function breakDelivery(core) {
   if (!delivery.has(core)) {
     delivery.set(core, h.runProgram({
-      core, com: h.assemble('fixtures/FIXTURE.ASM', __dirname), args: 'B', label: 'break delivery',
+      core, com: h.builtCom('FIXTURE.COM'), args: 'B', label: 'break delivery',
       during: async (s) => {
         await s.waitFile('INLOOP.TXT');
         await s.ctrlBreak();
@@ -62,9 +62,9 @@ function soundAfter(name) {
       const s = r.session;
       const second = r.runs.at(-1);
       c.expectState(second.state, prog.want, `${name} run again after the break`);
-      await s.waitState('W.BIN');
+      await h.waitState(s, 'W.BIN');
       await s.ctrlBreak();
-      const end = await s.waitState('END.BIN', { timeout: 15000 });
+      const end = await h.waitState(s, 'END.BIN', { timeout: 15000 });
       c.expectVectorsKept(r.runs[0].before, end, 'the runs and the break at the prompt');
       assert.equal(c.hex4(end.key), c.hex4(0), 'a Ctrl-Break at the prompt left no 0000h keystroke');
     },

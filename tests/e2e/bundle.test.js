@@ -15,7 +15,7 @@ const { DIST, bundleName } = require('../dist/release');
 const FIRST_SCREEN = {
   raster: (s) => c.waitTitle(s),
   mousestat: (s) => c.waitRows(s, [[1, c.MOUSE_ROW1.true], [2, c.MOUSE_ROW2]], 'the status screen')
-    .then(() => s.waitText(/^X = \d+ *\nY = \d+ *\nBUTTONS = NONE/m, { timeout: 10000 })),
+    .then(() => h.waitText(s, /^X = \d+ *\nY = \d+ *\nBUTTONS = NONE/m, { timeout: 10000 })),
   farewell: (s) => c.finishedField(s),
 };
 

@@ -224,7 +224,7 @@ async function stillFrame(s, { quietMs = 1500, timeout = 30000, pred = () => tru
 // (the H of row 0) as the only ink: a blank cell over a band edge of the
 // bars, which can lie anywhere in a cell as the speed of the loop has it,
 // can otherwise pass for a line-drawing character.
-const waitTitle = (s) => s.waitText(
+const waitTitle = (s) => h.waitText(s,
   (scr) => scr.rows[19].includes('Press Any Key To Continue') && scr.rows[0].includes('HI EVERYONE !'),
   { inkOf: [0, 33], timeout: 20000, what: 'the raster title' });
 
@@ -233,7 +233,7 @@ const waitTitle = (s) => s.waitText(
 async function waitRows(s, want, what, timeout = 10000) {
   const pad = (text) => text.padEnd(80, ' ');
   try {
-    return await s.waitText((scr) => want.every(([row, text]) => scr.rows[row - 1] === pad(text)), { timeout });
+    return await h.waitText(s, (scr) => want.every(([row, text]) => scr.rows[row - 1] === pad(text)), { timeout });
   } catch (e) {
     e.message = `${what}: expected ${want.map(([row, text]) => `row ${row} ${JSON.stringify(text)}`).join(', ')}\n${e.message}`;
     throw e;
@@ -265,9 +265,7 @@ const finishedField = (s) => stillFrame(s, { pred: (f) => f.width === 640, what:
 // The key the catalogue says ends a program: Space for "any".
 function endKey(name) {
   const { ends } = h.program(name);
-  const key = ends === 'any' ? h.KEY.SPACE : h.KEY[ends.toUpperCase()];
-  if (key === undefined) throw new Error(`${name}: no key code for ${ends}`);
-  return key;
+  return h.keyCode(ends === 'any' ? 'Space' : ends);
 }
 
 // Each program's plain run: how to drive it to its end, and what it leaves.

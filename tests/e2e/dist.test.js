@@ -33,14 +33,14 @@ c.coreTest('the floppy image mounts as A:, lists the files and RASTER.COM runs f
     batch: ['@echo off', 'IMGMOUNT A DOSPACK.IMG -t floppy', 'DIR A: > DIR.TXT', 'PROBE S B1.BIN', 'A:\\RASTER.COM', 'PROBE S A1.BIN'],
   });
   try {
-    await s.waitState('B1.BIN');
+    await h.waitState(s, 'B1.BIN');
     const listing = Buffer.from(await s.readFile('DIR.TXT')).toString('latin1');
     for (const name of archive.map((e) => e.name)) {
       const [base, ext] = name.split('.');
       assert.match(listing, new RegExp(`${base}\\s+${ext}\\b`), `DIR A: does not list ${name}:\n${listing}`);
     }
     await c.PROGRAMS.raster.drive(s);
-    c.expectState(await s.waitState('A1.BIN'), c.PROGRAMS.raster.want, 'RASTER.COM run from the floppy');
+    c.expectState(await h.waitState(s, 'A1.BIN'), c.PROGRAMS.raster.want, 'RASTER.COM run from the floppy');
   } finally {
     await s.close();
   }

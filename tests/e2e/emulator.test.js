@@ -10,12 +10,12 @@ const c = require('./checks');
 
 c.coreTest('the probe and the frames show what the fixture wrote', async (t, core) => {
   const r = await h.runProgram({
-    core, com: h.assemble('fixtures/FIXTURE.ASM', __dirname), setup: ['PROBE A 07 K 2C7A'], keepSession: true,
+    core, com: h.builtCom('FIXTURE.COM'), setup: ['PROBE A 07 K 2C7A'], keepSession: true,
   });
   // The probe writes nothing on the screen: the frames keep the fixture's.
   let scr;
   try {
-    scr = await r.session.waitText(/^HELLO/);
+    scr = await h.waitText(r.session, /^HELLO/);
   } finally {
     await r.session.close();
   }

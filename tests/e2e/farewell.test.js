@@ -56,13 +56,13 @@ c.coreTest('the field matches 65,535 random pixels, two runs differ, and each en
         checkField(px, `run ${n}`);
         fields.push(px);
         // Shift alone puts no keystroke in the buffer: the wait goes on.
-        s.keyDown(h.KEY.LSHIFT);
+        s.keyDown(h.KEY.ShiftLeft);
         await h.sleep(600);
-        s.keyUp(h.KEY.LSHIFT);
+        s.keyUp(h.KEY.ShiftLeft);
         await h.sleep(300);
         assert.equal(await s.hasFile(`A${n}.BIN`), false, 'Shift alone ended the wait');
         assert.equal(s.frame.width, 640, 'Shift alone ended the graphics screen');
-        await s.key(h.KEY.SPACE);
+        await s.key(h.KEY.Space);
       },
     })),
     timeout: 60000,
@@ -91,7 +91,7 @@ for (const e of endings) {
       core, com: 'FAREWELL.COM', setup: [`PROBE ${e.setup}`],
       during: e.typedAhead ? null : async (s) => {
         await finishedField(s);
-        await s.key(h.KEY.ENTER);
+        await s.key(h.KEY.Enter);
       },
     });
     c.expectState(r.state, { exitCode: 0, videoMode: 0x03, key: 0x1C0D, ...e.want });

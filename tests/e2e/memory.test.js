@@ -12,7 +12,7 @@ const path = require('path');
 const h = require('../../emulator');
 const c = require('./checks');
 
-const LOADER = () => h.assemble('fixtures/LOADER.ASM', __dirname);
+const LOADER = () => h.builtCom('LOADER.COM');
 const STATE_SIZE = () => h.probeLayout().SIZE;
 const hex = (n) => n.toString(16).toUpperCase().padStart(4, '0');
 

@@ -30,7 +30,7 @@ c.coreTest('rows follow the mouse and its buttons; Esc ends it and stays waiting
       }
       // Keys pressed during the run stay in the buffer, Esc behind them.
       await s.type('AB');
-      await s.key(h.KEY.ESC);
+      await s.key(h.KEY.Escape);
     },
   });
   assert.notDeepEqual(cursorCell, [0, 0, 0], 'the mouse cursor was not shown on cell 40, 7 while the program ran');
@@ -50,7 +50,7 @@ c.coreTest('without a mouse driver it says so and still runs until Esc', {
     core, com: 'MOUSESTA.COM', mouse: false,
     during: async (s) => {
       await waitRows(s, [[1, 'Mouse Driver Not Installed !'], [3, 'X = 0'], [4, 'Y = 0'], [5, 'BUTTONS = NONE']], 'no driver');
-      await s.key(h.KEY.ESC);
+      await s.key(h.KEY.Escape);
     },
   });
   c.expectState(r.state, {
@@ -64,11 +64,11 @@ c.coreTest('with Esc already down at the start it ends after its first pass', as
     // the probe lets the program start only once Esc is down
     probe: '@ W',
     during: async (s) => {
-      s.keyDown(h.KEY.ESC);
+      s.keyDown(h.KEY.Escape);
       try {
-        await s.waitState('A1.BIN');
+        await h.waitState(s, 'A1.BIN');
       } finally {
-        s.keyUp(h.KEY.ESC);
+        s.keyUp(h.KEY.Escape);
       }
     },
   });
@@ -92,14 +92,14 @@ c.coreTest('INT 33h at a bare IRET, RETF or RETF 2 is no driver; a driver that c
   ];
   const r = await h.runSequence({
     core,
-    files: [h.assemble('fixtures/LEFTOVER.ASM', __dirname)],
+    files: [h.builtCom('LEFTOVER.COM')],
     setup: [`LEFTOVER ${leftovers[0].arg}`],
     runs: leftovers.map((l, i) => ({
       com: 'MOUSESTA.COM',
       during: async (s) => {
         await waitRows(s, [[1, c.MOUSE_ROW1[l.driver]], [3, `X = ${l.x || 0}`], [4, `Y = ${l.y || 0}`],
           [5, `BUTTONS = ${l.label || 'NONE'}`]], `INT 33h at ${l.what}`);
-        await s.key(h.KEY.ESC);
+        await s.key(h.KEY.Escape);
       },
       after: ['PROBE U E A 07', ...(leftovers[i + 1] ? [`LEFTOVER ${leftovers[i + 1].arg}`] : [])],
     })),

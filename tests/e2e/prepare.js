@@ -1,7 +1,7 @@
 'use strict';
 // Run once before the test files (ctest runs it as their fixture): checks
-// that the programs are built, assembles the probe and the fixture, and
-// learns each core's text font, so that the test files running in
+// that the programs, the probe and the fixtures are built, and learns each
+// core's text font, so that the test files running in
 // parallel find all of it ready in EMULATOR_OUT.
 
 const fs = require('fs');
@@ -19,8 +19,7 @@ const h = require('../../emulator');
   } catch {
     throw new Error('the npm package emulators is missing: run scripts/setup.sh test (npm ci in emulator/)');
   }
-  h.assemble(h.PROBE_SOURCE);
-  for (const fixture of ['FIXTURE', 'LOADER', 'LEFTOVER']) h.assemble(`fixtures/${fixture}.ASM`, __dirname);
+  for (const com of ['PROBE', 'FIXTURE', 'LOADER', 'LEFTOVER']) h.builtCom(`${com}.COM`);
   const cores = process.env.E2E_CORE ? process.env.E2E_CORE.split(',') : h.CORES;
   for (const core of cores) {
     const font = await h.loadFont(core);

@@ -120,7 +120,7 @@ c.coreTest('bars: pure blue rising and falling over many levels, standing still 
           `frame ${i + 1} taken ${frames[i].time - frames[0].time} ms after frame 1 has its bands ${shift} scan lines away `
           + `(mean blue difference ${diff.toFixed(1)}), expected them within 2 lines of where they were`);
       }
-      await s.key(h.KEY.SPACE);
+      await s.key(h.KEY.Space);
     },
   });
 });

@@ -23,7 +23,7 @@ for (const [name, prog] of Object.entries(c.PROGRAMS)) {
     });
     const s = r.session;
     try {
-      const end = await s.waitState('END.BIN', { timeout: 10000 }).catch((e) => {
+      const end = await h.waitState(s, 'END.BIN', { timeout: 10000 }).catch((e) => {
         throw new Error(`after the second run the clock stood still (interrupt mask register ${c.hex2(r.runs[1].state.picMask)}): ${e.message}`);
       });
       const first = r.runs[0];

@@ -10,7 +10,7 @@ const c = require('./checks');
 c.coreTest('the garbage filler leaves its byte where the next program loads', async (t, core) => {
   // Without this the garbage runs below would prove nothing.
   for (const fill of [0xa5, 0x3c]) {
-    const r = await h.runProgram({ core, com: h.assemble('fixtures/FIXTURE.ASM', __dirname), args: 'M', probe: `@ G ${fill.toString(16)}` });
+    const r = await h.runProgram({ core, com: h.builtCom('FIXTURE.COM'), args: 'M', probe: `@ G ${fill.toString(16)}` });
     assert.equal(c.hex2(r.exitCode), c.hex2(fill), 'the fixture found other bytes than the filler left in its memory');
   }
 });
@@ -52,7 +52,7 @@ for (const name of ['raster', 'mousestat']) {
   const prog = c.PROGRAMS[name];
   c.coreTest(`${name}: started with display page 1 shown, it shows its screen on page 0`, async (t, core) => {
     const r = await h.runProgram({
-      core, com: prog.com, files: [h.assemble('fixtures/LEFTOVER.ASM', __dirname)], setup: ['LEFTOVER P'], during: prog.drive,
+      core, com: prog.com, files: [h.builtCom('LEFTOVER.COM')], setup: ['LEFTOVER P'], during: prog.drive,
     });
     assert.equal(r.before.page, 1, 'the set-up did not leave page 1 shown');
     assert.equal(r.state.page, 0, `${name} left page ${r.state.page} shown`);

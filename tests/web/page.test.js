@@ -17,7 +17,8 @@ const {
   REPO, sleep, waitFor, launchBrowser, startServer, openChecked, state, waitRunning, waitEnded, canvasPicture,
   screenFont, screenRows, waitText, cellPoint, pressKey,
 } = require('../../browser');
-const { decodeText, pixel, programs, DOS_BIN } = require('../../emulator');
+const { decodeText, pixel, programs, emulatorsPackage, DOS_BIN } = require('../../emulator');
+const { unpackGlyphs } = require('../../web/view');
 const { FAREWELL_TEXT } = require('../texts');
 const { readZip } = require('../dist/zip');
 const { VERSION, ARCHIVE, IMAGE, bundleName } = require('../dist/release');
@@ -118,15 +119,31 @@ test('the page starts raster and shows its title over the blue gradient', async 
   assert.ok(steps.some((d) => d > 0) && steps.some((d) => d < 0), 'the gradient rises and falls');
 });
 
+test('the text view\'s font (web/font.json) is the one the emulator draws', () => {
+  const kept = JSON.parse(fs.readFileSync(path.join(REPO, 'web', 'font.json'), 'utf8'));
+  const again = 'the emulator changed: node web/learn-font.js writes its font';
+  assert.equal(kept.emulators, emulatorsPackage().version, again);
+  assert.deepEqual(unpackGlyphs(kept.glyphs), font.glyphs, again);
+});
+
 test('the emulator is credited with its licence and source', async (t) => {
   const page = await open(t);
   const footer = page.locator('footer');
   assert.match(await footer.textContent(), /GNU General Public License, version 2/);
   assert.match(await footer.textContent(), /emulators.*8\.4\.2/s);
   assert.match(await footer.locator('a', { hasText: 'github.com/js-dos/emulators' }).getAttribute('href'), /^https:\/\/github\.com\/js-dos\/emulators$/);
-  await page.locator('footer a', { hasText: 'GNU General Public License' }).click();
-  await page.waitForURL(/LICENSE\.txt$/);
-  assert.match(await page.textContent('body'), /GNU GENERAL PUBLIC LICENSE\s+Version 2, June 1991/);
+  // The licence opens beside the page, which plays on.
+  await waitRunning(page, 'raster');
+  const [licence] = await Promise.all([
+    page.context().waitForEvent('page'),
+    page.locator('footer a', { hasText: 'GNU General Public License' }).click(),
+  ]);
+  await licence.waitForURL(/LICENSE\.txt$/);
+  assert.match(await licence.textContent('body'), /GNU GENERAL PUBLIC LICENSE\s+Version 2, June 1991/);
+  await licence.close();
+  assert.equal(new URL(page.url()).pathname, '/');
+  assert.equal((await state(page)).state, 'running');
+  assert.equal(await footer.locator('a', { hasText: 'github.com/js-dos/emulators' }).getAttribute('target'), '_blank');
 });
 
 test('the page offers the release archive, the floppy image, each program and its bundle, and names the version', async (t) => {

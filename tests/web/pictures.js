@@ -1,8 +1,9 @@
 #!/usr/bin/env node
 'use strict';
 // Makes the README's pictures of the page: docs/web.png (raster at a desk,
-// 1280 x 800) and docs/web-phone.png (mousestat on a 390 x 844 touch screen,
-// the mouse put in the middle by a finger).
+// 1280 x 800) and docs/web-phone.png (mousestat on a 390 x 844 touch screen
+// at a pixel density of 1, the mouse put in the middle by a finger, the text
+// view open).
 //
 // Usage: node tests/web/pictures.js [OUTDIR]   (default docs/; the .COM
 // files come from $DOS_BIN or build/)
@@ -27,6 +28,7 @@ async function main() {
       const { page } = await openPage(phone.context, `${server.url}#program=mousestat&cycles=3000`);
       await waitRunning(page, 'mousestat');
       await sleep(1000);
+      await page.getByRole('button', { name: 'Text', exact: true }).tap();
       const p = await cellPoint(page, 40, 12);
       await page.touchscreen.tap(p.x, p.y);
       await sleep(1000);

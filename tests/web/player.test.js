@@ -19,7 +19,7 @@ const { decodeText, pixel } = require('../../emulator');
 
 const DEVICES = {
   desk: { viewport: { width: 1280, height: 800 } },
-  phone: { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 2 },
+  phone: { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 3 },
 };
 
 let server;
@@ -139,8 +139,13 @@ test('desk: the keys on screen wait behind the Keys toggle; on a phone they are 
   await desk.getByRole('button', { name: 'Keys' }).click();
   assert.equal(await desk.getByRole('button', { name: 'Esc', exact: true }).isVisible(), true);
   assert.equal(await phone.getByRole('button', { name: 'Esc', exact: true }).isVisible(), true);
-  assert.doesNotMatch(await phone.locator('#status').textContent(), /Click the screen/);
-  assert.match(await phone.locator('#status').textContent(), /Drag on the screen to move the mouse, tap to click/);
+  // Each is told what its hands can do: the phone's hint has no clicks, Tab
+  // or function keys, and names the right button's gestures.
+  const hint = async (page) => (await page.locator('.hint:visible').allTextContents()).join(' ');
+  const phoneHint = await hint(phone);
+  assert.doesNotMatch(phoneHint, /[Cc]lick|Tab|F5|F11|F12/);
+  assert.match(phoneHint, /tap is the left button, a long press\s+or a two-finger tap the right one/);
+  assert.match(await hint(desk), /Click the screen.*Tab leaves it/s);
 });
 
 test('phone: a finger dragged over the screen moves the mouse to the cell under it; a tap clicks', async (t) => {
@@ -229,8 +234,10 @@ test('desk: Screenshot downloads a PNG of the screen as drawn', async (t) => {
   assert.match(download.suggestedFilename(), /^mousestat.*\.png$/);
   const png = fs.readFileSync(await download.path());
   assert.deepEqual([...png.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
-  assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [720, 400], 'the emulator\'s own size');
-  // Decoded by the browser, the file holds the very pixels on the canvas.
+  // What the screen shows: the picture at 4:3.
+  assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [720, 540]);
+  // Decoded by the browser, the file holds the canvas stretched down: in
+  // each column, the same share of ink.
   const rgb = await page.evaluate(async (b64) => {
     const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
     const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
@@ -242,7 +249,16 @@ test('desk: Screenshot downloads a PNG of the screen as drawn', async (t) => {
     for (let i = 0; i < data.length; i += 4) bin += String.fromCharCode(data[i], data[i + 1], data[i + 2]);
     return btoa(bin);
   }, png.toString('base64'));
-  assert.ok(sameBytes({ width: 720, height: 400, rgb: Buffer.from(rgb, 'base64') }, shown), 'the PNG is not the screen');
+  const columnInk = (pic) => Array.from({ length: pic.width }, (_, x) => {
+    let sum = 0;
+    for (let y = 0; y < pic.height; y++) sum += pixel(pic, x, y)[0];
+    return sum / pic.height;
+  });
+  const saved = columnInk({ width: 720, height: 540, rgb: Buffer.from(rgb, 'base64') });
+  const drawn = columnInk(shown);
+  const worst = Math.max(...saved.map((v, x) => Math.abs(v - drawn[x])));
+  assert.ok(drawn.some((v) => v > 5), 'the screen shows text');
+  assert.ok(worst < 1.5, `a column of the PNG differs from the screen by ${worst.toFixed(2)} levels of red`);
 });
 
 test('desk: Speed restarts the program; the link keeps program and speed; faster shows more bands', async (t) => {
@@ -250,8 +266,11 @@ test('desk: Speed restarts the program; the link keeps program and speed; faster
   await waitRunning(page, 'raster');
   const options = await page.locator('#speed option').allTextContents();
   for (const cycles of [1000, 3000, 10000, 30000]) {
-    assert.ok(options.some((o) => o.startsWith(`${cycles} cycles: about a`)), `${cycles} in ${options}`);
+    assert.ok(options.some((o) => o.startsWith(`${cycles} cycles: `)), `${cycles} in ${options}`);
   }
+  // The programs need a 386: no speed is named after an older PC.
+  assert.doesNotMatch(options.join(), /286|8088|8086/);
+  assert.match(options[0], /^1000 cycles: slower than any 386$/);
   assert.equal(await page.locator('#speed').inputValue(), '3000');
   await sleep(1000);
   const slow = bands(await canvasPicture(page));
@@ -263,6 +282,7 @@ test('desk: Speed restarts the program; the link keeps program and speed; faster
     return now.cycles === 30000 && now.state === 'running' && now;
   }, { timeoutMs: 30000, what: 'raster at 30000 cycles' });
   assert.ok(s.startedAt > before, 'the program was restarted');
+  assert.match(await page.locator('#status').textContent(), /^Restarted at the new speed: RASTER\.COM is running/);
   await sleep(1000);
   const fast = bands(await canvasPicture(page));
   // Not ten times as many: both cores give each port access a fixed time
@@ -329,5 +349,5 @@ test('desk: Pause alone reaches nothing; Ctrl with Pause on the keyboard is Ctrl
   await pressKey(page, 'Pause');
   await page.keyboard.up('Control');
   assert.equal((await waitEnded(page)).exitCode, 255);
-  assert.match(await page.locator('#status').textContent(), /ended with exit code 255 \(Ctrl-Break\)/);
+  assert.match(await page.locator('#status').textContent(), /ended with exit code 255 \(ended by Ctrl-Break\)/);
 });

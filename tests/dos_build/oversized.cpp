@@ -1,0 +1,9 @@
+// A program whose image is over 1 KiB: a table of 1,100 bytes it reads.
+#include "platform.h"
+
+constexpr uint8_t table[1100] = {1, 2, 3};
+
+void program_main()
+{
+    program_end(table[port_read(0x60) * 4u]);
+}
