@@ -21,7 +21,7 @@ const END_MARK = Buffer.from('\n@@END', 'latin1');
 const RECORD = 279; // how .. the BIOS data area, as BOOT.ASM lays it out
 const REPORT = END_MARK.length + RECORD + 2048 + 8000;
 
-const bootCode = () => fs.readFileSync(h.assemble('fixtures/BOOT.ASM', __dirname));
+const bootCode = () => fs.readFileSync(h.builtCom('BOOT.COM'));
 
 // The floppy image for one program. `com` a DOS name in DOS_BIN or a path;
 // options: memory (paragraphs of the block, or 'needed' for the program's
