@@ -10,6 +10,9 @@ namespace {
 constexpr uint16_t keyboard_data_port = 0x60;
 constexpr uint8_t esc_make_code = 0x01;  // scan-code set 1
 
+// Row 1 after its first word: with a driver the last 11 characters only.
+constexpr char row1_rest[] = "Driver Not Installed !";
+
 // The driver's coordinates count 8 units a text cell.
 constexpr int units_per_cell_shift = 3;
 
@@ -97,16 +100,25 @@ void read_mouse_state(MouseState& state)
 void program_main()
 {
     console_clear();
-    console_write(reset_mouse_driver() ? "Mouse Installed !" : "Mouse Driver Not Installed !");
+    // "Mouse Installed !" or "Mouse Driver Not Installed !": the word the two
+    // share, then the rest of either, both ends of one text.
+    bool driver = reset_mouse_driver();
+    console_write("Mouse ");
+    if (driver)
+        console_write(row1_rest + 11);
+    else
+        console_write(row1_rest);
     console_line_end();
     console_write("\"ESC\" To Exit..");
     console_line_end();
     show_mouse_cursor();
-    // The port is read, never the BIOS buffer: every key stays there.
+    // The port is read, never the BIOS buffer: every key stays there. The
+    // port shows the PS/2 mouse's bytes too: an Esc code there counts when
+    // the keyboard BIOS took it as a key.
     do {
         read_mouse_state(mouse_state);
         show_status();
-    } while (port_read(keyboard_data_port) != esc_make_code);
+    } while (port_read(keyboard_data_port) != esc_make_code || !keyboard_took(esc_make_code));
     hide_mouse_cursor();
     program_end(0);
 }

@@ -79,9 +79,8 @@ void break_unhook();
 
 // --- Interrupt vector table ---------------------------------------------------
 
-// An interrupt vector as segment:offset (segment in the high word), and the
-// first byte of the code it points at.
-uint32_t vector_read(uint8_t number);
+// The first byte of the code an interrupt vector points at; CFh (an IRET)
+// for the null vector 0000:0000, behind which stands no handler.
 uint8_t vector_first_byte(uint8_t number);
 
 // --- Mouse driver (INT 33h) and DOS (INT 21h) --------------------------------

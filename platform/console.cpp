@@ -54,9 +54,9 @@ void new_line()
     video_set_cursor(next_row(as_register(video_cursor())));
 }
 
-// noinline: the two ways out share it. The code as a signed byte: the
-// break's 255 is then -1, which the compiled code loads in 4 bytes, not 6.
-[[noreturn, gnu::noinline]] void end_process(int8_t code)
+// noinline: the two ways out share it, each loading the code as a byte
+// (byte_register).
+[[noreturn, gnu::noinline]] void end_process(byte_register_t code)
 {
     break_unhook();
     dos_exit(uint8_t(code));
@@ -70,7 +70,7 @@ void new_line()
         keyboard_key_take();
     console_write("^C");
     new_line();
-    end_process(-1);
+    end_process(byte_register(255));
 }
 
 // noinline: the line end and the program end share it.
@@ -124,8 +124,13 @@ void console_set_foreground(uint8_t colour)
     attribute_cell = uint16_t((attribute_cell & 0x7000) | (colour & 0x0F) << 8);
 }
 
-void console_write(const char* text)
+namespace {
+
+// noinline, taking the text as the backend passes it (text_register): each
+// call of console_write, inlined, is then one load and the CALL.
+[[gnu::noinline]] void write_text(text_register_t text_register)
 {
+    const char* text = text_of(text_register);
     uint16_t at = video_cursor();
     while (*text) {
         // Past the window's last column (a cursor placed there from outside,
@@ -140,25 +145,25 @@ void console_write(const char* text)
     video_set_cursor(at);
 }
 
+}  // namespace
+
+// always_inline: the compiler doubts it can inline a function other files
+// call; with -flto it does, so that doubt is not shown.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+[[gnu::always_inline]] void console_write(const char* text)
+{
+    write_text(text_register(text));
+}
+#pragma GCC diagnostic pop
+
 void console_write_number(int32_t value)
 {
-    // A static buffer: addressed by constant displacements, where one on the
-    // stack takes 32-bit addressing, and its last byte stays the zero that
-    // ends the text.
+    // A static buffer, addressed by a constant, whose last byte stays the
+    // zero that ends the text.
     static char digits[12];
-    char* p = digits + sizeof digits - 1;
     uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
-    do {
-        *--p = char('0' + magnitude % 10);
-        magnitude /= 10;
-        // The test on the quotient as it comes from the division: unseen,
-        // the compiler tests the dividend against 9 instead, keeping a copy
-        // of it (8 bytes more).
-        asm("" : "+r"(magnitude));
-    } while (magnitude);
-    if (value < 0)
-        *--p = '-';
-    console_write(p);
+    write_text(decimal_text(magnitude, value < 0, digits + sizeof digits - 1));
 }
 
 // noinline: a call at each of the programs' many line ends, 3 bytes, where
@@ -182,5 +187,5 @@ bool console_key_waiting()
 void program_end(uint8_t code)
 {
     act_on_pending_break();
-    end_process(int8_t(code));
+    end_process(byte_register(code));
 }

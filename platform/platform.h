@@ -50,6 +50,16 @@ void console_on_break(void (*before_report)());
 // ignores a pending break.
 bool console_key_waiting();
 
+// --- Keyboard BIOS ---------------------------------------------------------
+
+// The keyboard BIOS took this scan code as its last key: the newest
+// keystroke it put in its buffer (waiting or read since) has it, or the
+// buffer is full, so that a key would have gone unrecorded. The keyboard
+// controller's port 60h shows the PS/2 mouse's bytes as well as the
+// keyboard's, each until the next byte of either: a make code there that the
+// BIOS did not take as a key came from the mouse.
+bool keyboard_took(uint8_t scan_code);
+
 // --- Video BIOS ------------------------------------------------------------
 
 void video_set_mode(uint8_t mode);

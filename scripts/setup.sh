@@ -16,8 +16,9 @@
 #           emulator package for the page's folder (run.sh --dist)
 #   test    everything the tests use: GoogleTest, nasm, chromium, Node,
 #           the emulator package, the browser driver's playwright-core
-#           (browser/), dist's tools, and python3 (its http.server is the
-#           plain static host the page's folder is tried on)
+#           (browser/), dist's tools, python3 (its http.server is the
+#           plain static host the page's folder is tried on), and QEMU and
+#           Bochs with their BIOSes
 #
 # Node: a node on PATH of version $node_min or later is used as it is.
 # Otherwise Debian's nodejs and npm are installed only to fetch Node's own
@@ -51,7 +52,10 @@ for part in "${@:-build}"; do
         dist) want_node=1; packages+=(zip mtools git); npm_dirs+=("${emulator_npm[@]}") ;;
         test)
             want_node=1
-            packages+=(libgtest-dev nasm chromium zip mtools git python3)
+            # QEMU and Bochs with their BIOSes for the checks on real
+            # firmware; bochs-term as the display package bochs wants (the
+            # tests use the rfb display of bochs itself), the smallest.
+            packages+=(libgtest-dev nasm chromium zip mtools git python3 qemu-system-x86 bochs bochs-term bochsbios vgabios)
             npm_dirs+=("${emulator_npm[@]}" "${browser_npm[@]}") ;;
         *) echo "$me: unknown part '$part' (build, run, shot, web, bench, dist, test)" >&2; exit 2 ;;
     esac

@@ -19,8 +19,9 @@ struct Answer {
 };
 
 // A machine on which pass k of the status loop reads answers[k - 1] and
-// port 60h holds Esc at the end of the last pass. Port 60h reads before
-// that give other codes, Esc's release (81h) among them.
+// port 60h holds Esc at the end of the last pass, the keyboard BIOS having
+// taken it as a keystroke. Port 60h reads before that give other codes,
+// Esc's release (81h) among them.
 Machine machine_for(const std::vector<Answer>& answers, Machine m = {})
 {
     auto set = [](Machine& mm, const Answer& a) {
@@ -32,6 +33,7 @@ Machine machine_for(const std::vector<Answer>& answers, Machine m = {})
     for (size_t k = 1; k < answers.size(); ++k)
         m.at_read(0x60, k, [set, a = answers[k]](Machine& mm) { set(mm, a); });
     uint64_t last = answers.size();
+    m.at_read(0x60, last, [](Machine& mm) { mm.push_key(0x011B); });
     m.port_input[0x60] = [last](uint64_t n) -> uint8_t {
         static const uint8_t others[] = {0x81, 0x1E, 0x00, 0x9E, 0x02};
         return n >= last ? esc_make : others[(n - 1) % 5];
@@ -205,12 +207,57 @@ TEST(StatusScreen, EscAlreadyDownDrawsOnePassAndEnds)
     EXPECT_FALSE(r.break_hooked);
 }
 
+// Port 60h shows the PS/2 mouse's bytes too, and the last byte of a packet
+// that moves the mouse one count up is 01h: an Esc code there counts only
+// when the keyboard BIOS took Esc as its last keystroke, or could not take
+// it (buffer full).
+TEST(StatusScreen, AnEscCodeAtThePortCountsWhenTheKeyboardBiosTookIt)
+{
+    const std::vector<uint16_t> full(15, 0x1E61);
+    struct Case {
+        const char* what;
+        uint8_t port60;                      // at the start: 01h from the mouse, or a key's code
+        std::vector<uint16_t> typed_before;  // keystrokes in the buffer at the start
+        bool read_out;                       // taken out again before the start
+        uint64_t esc_at;                     // the port read before which Esc is pressed; 0: never
+        size_t passes;
+        std::vector<uint16_t> keys;  // left in the buffer
+    } cases[] = {
+        {"a mouse byte, nothing typed, then Esc", esc_make, {}, false, 4, 4, {0x011B}},
+        {"a mouse byte after a key, then Esc", esc_make, {0x1E61}, false, 3, 3, {0x1E61, 0x011B}},
+        {"a mouse byte after a key read out, then Esc", esc_make, {0x1C0D}, true, 2, 2, {0x011B}},
+        // Esc before the start, read out since: the BIOS took it, it counts.
+        {"Esc taken before the start", esc_make, {0x011B}, true, 0, 1, {}},
+        // Full: the BIOS records nothing, so the port alone decides.
+        {"a mouse byte with the buffer full", esc_make, full, false, 0, 1, full},
+        {"Esc into a full buffer", 0x9E, full, false, 3, 3, full},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Machine m;
+        for (uint16_t key : c.typed_before)
+            m.push_key(key);
+        if (c.read_out)
+            m.keyboard.buffer.clear();
+        m.keyboard.port60 = c.port60;
+        if (c.esc_at)
+            m.at_read(0x60, c.esc_at, [](Machine& mm) {
+                mm.keyboard.port60 = esc_make;
+                mm.push_key(0x011B);
+            });
+        Record r = sim::run(m);
+        ASSERT_TRUE(r.ended) << r.failure;
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(call_order(r), passes_order(c.passes));
+        EXPECT_EQ(r.keys, c.keys);
+    }
+}
+
 TEST(StatusScreen, EveryPassRewritesRowsThreeToFiveOnlyAndKeysStayInTheBuffer)
 {
     Machine m = machine_for({{0, 0, 0}, {8, 16, 1}, {632, 192, 2}, {320, 96, 3}, {16, 8, 0}});
     m.push_key(0x1E61);
     m.at_read(0x60, 2, [](Machine& mm) { mm.push_key(0x3062); });
-    m.at_read(0x60, 5, [](Machine& mm) { mm.push_key(0x011B); });
     Record r = sim::run(m);
     ASSERT_TRUE(r.ended) << r.failure;
     EXPECT_EQ(r.exit_code, 0);

@@ -58,7 +58,7 @@ for p in "$@"; do
     esac
 done'
 
-all_packages=(cmake make g++ g++-multilib binutils libgtest-dev nasm chromium zip mtools git python3 dosbox)
+all_packages=(cmake make g++ g++-multilib binutils libgtest-dev nasm chromium zip mtools git python3 qemu-system-x86 bochs bochs-term bochsbios vgabios dosbox)
 # fresh [node=VERSION] [npm] [dosbox] [installed=all|none|all-but:P,P]: a
 # new tree and a machine in that state.
 fresh() {
@@ -101,9 +101,9 @@ check "shot: the emulator's packages, with a node of 20 as it is" 0 '' 'installi
     "^npm ci --prefix emulator [^\n]*\n  on node v20\.1\.0$" -- shot
 fresh installed=all node=22.3.0 npm
 check "web: the emulator's packages only" 0 '' '.' "^npm ci --prefix emulator [^\n]*\n  on node v22\.3\.0$" -- web
-fresh installed=all-but:libgtest-dev,chromium,zip,git,python3 node=20.1.0 npm
-check "test: its Debian packages and both folders' npm packages" 0 '' '.' \
-    "^${apt_update}apt-get install [^\n]*libgtest-dev chromium zip git python3\nnpm ci --prefix emulator [^\n]*\n  on node v20[^\n]*\nnpm ci --prefix browser [^\n]*\n  on node v20[^\n]*$" -- test
+fresh installed=all-but:libgtest-dev,chromium,zip,git,python3,qemu-system-x86,bochs,bochs-term,bochsbios,vgabios node=20.1.0 npm
+check "test: its Debian packages (QEMU and Bochs among them) and both folders' npm packages" 0 '' '.' \
+    "^${apt_update}apt-get install [^\n]*libgtest-dev chromium zip git python3 qemu-system-x86 bochs bochs-term bochsbios vgabios\nnpm ci --prefix emulator [^\n]*\n  on node v20[^\n]*\nnpm ci --prefix browser [^\n]*\n  on node v20[^\n]*$" -- test
 fresh installed=all-but:zip,mtools,git node=20.1.0 npm
 check "dist: zip, mtools, git, and the emulator's packages for the page" 0 '' '.' \
     "^${apt_update}apt-get install [^\n]*recommends zip mtools git\nnpm ci --prefix emulator [^\n]*\n  on node v20[^\n]*$" -- dist

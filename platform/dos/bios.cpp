@@ -177,6 +177,40 @@ void keyboard_key_take()
     asm volatile(KEYBOARD_BIOS(0x10) : "=a"(ax) : : "ebx", "cc", "memory");
 }
 
+bool keyboard_took(uint8_t scan_code)
+{
+    // The buffer is a ring of words in segment 40h from the offset at 40:80
+    // to the one at 40:82, the head (40:1A) the oldest keystroke, the tail
+    // (40:1C) the next free word; each pair is read by one LGS, the second
+    // word into GS (which the compiled code does not use). The newest
+    // keystroke is the word before the tail (the ring's last word when the
+    // tail is at its start); its scan code is the high byte, at 0:(3FFh +
+    // the tail so unwrapped). The ring is full when the word before the
+    // head, unwrapped the same way, is the tail.
+    bool took;
+    asm volatile("lgsw %%fs:%c[start], %%di\n\t"
+                 "movw %%gs, %%cx\n\t"
+                 "lgsw %%fs:%c[head], %%dx\n\t"
+                 "movw %%gs, %%bx\n\t"
+                 "cmpw %%di, %%bx\n\t"
+                 "jne 1f\n\t"
+                 "movw %%cx, %%bx\n"
+                 "1:\tcmpb %[code], %%fs:0x3FF(%%bx)\n\t"
+                 "je 3f\n\t"
+                 "cmpw %%di, %%dx\n\t"
+                 "jne 2f\n\t"
+                 "movw %%cx, %%dx\n"
+                 "2:\tdecw %%dx\n\t"
+                 "decw %%dx\n\t"
+                 "movw %%gs, %%bx\n\t"
+                 "cmpw %%bx, %%dx\n"
+                 "3:"
+                 : "=@ccz"(took)
+                 : [code] "qi"(scan_code), [head] "i"(bios_data::key_head), [start] "i"(bios_data::key_start)
+                 : "ebx", "ecx", "edx", "edi");
+    return took;
+}
+
 uint32_t bios_ticks()
 {
     return low_read32<bios_data::ticks>();
@@ -216,20 +250,22 @@ void break_unhook()
                  : : "m"(saved_break_vector), "i"(break_interrupt) : "edx", "memory");
 }
 
-uint32_t vector_read(uint8_t number)
-{
-    // Offset first, then segment: read as one dword the segment is the high
-    // word already.
-    return low_read32(vector_address(number));
-}
-
 uint8_t vector_first_byte(uint8_t number)
 {
-    // LGS loads the vector as GS:BX in one instruction.
+    // LGS loads the vector as GS:BX in one instruction; the segment ORed
+    // with the offset is zero for the null vector only.
     uint8_t value;
-    uint16_t offset;
-    asm volatile("lgsw %%fs:%2, %1\n\tmovb %%gs:(%1), %0"
-                 : "=q"(value), "=&b"(offset) : "m"(low_dword(vector_address(number))));
+    uint16_t offset, segment;
+    asm volatile("lgsw %%fs:%3, %1\n\t"
+                 "movb %%gs:(%1), %0\n\t"
+                 "movw %%gs, %2\n\t"
+                 "orw %1, %2\n\t"
+                 "jnz 1f\n\t"
+                 "movb $0xCF, %0\n"
+                 "1:"
+                 : "=q"(value), "=&b"(offset), "=&r"(segment)
+                 : "m"(low_dword(vector_address(number)))
+                 : "cc");
     return value;
 }
 

@@ -18,7 +18,9 @@ namespace bios_data {
 constexpr uint16_t video_mode = 0x449;     // byte: current video mode
 constexpr uint16_t columns = 0x44A;        // word: columns of the mode, the row stride
 constexpr uint16_t cursor_page_0 = 0x450;  // word: column, row of page 0
+constexpr uint16_t key_head = 0x41A;       // word: the oldest keystroke waiting (offset in 40h), then the tail
 constexpr uint16_t ticks = 0x46C;          // dword: timer ticks since midnight
+constexpr uint16_t key_start = 0x480;      // word: the keyboard buffer's start (offset in 40h), then its end
 constexpr uint16_t last_row = 0x484;       // byte: rows - 1 (EGA, VGA; else 0)
 }  // namespace bios_data
 

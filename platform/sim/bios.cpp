@@ -52,16 +52,10 @@ uint16_t video_cell_at_cursor()
     return m.cell(m.video.cursor_column, m.video.cursor_row);
 }
 
-uint32_t vector_read(uint8_t number)
-{
-    sim::Machine& m = query();
-    return number == 0x33 ? m.mouse.vector : 0;
-}
-
 uint8_t vector_first_byte(uint8_t number)
 {
     sim::Machine& m = query();
-    return number == 0x33 ? m.mouse.handler_byte : 0;
+    return number != 0x33 || m.mouse.vector == 0 ? 0xCF : m.mouse.handler_byte;
 }
 
 void video_set_mode(uint8_t mode)
@@ -135,6 +129,12 @@ bool keyboard_key_waiting()
     bool waiting = !m.keyboard.buffer.empty();
     m.note(Kind::KeyWaiting, 0, waiting);
     return waiting;
+}
+
+bool keyboard_took(uint8_t scan_code)
+{
+    const sim::KeyboardState& k = query().keyboard;
+    return k.newest >> 8 == scan_code || k.buffer.size() == sim::KeyboardState::capacity;
 }
 
 void keyboard_key_take()

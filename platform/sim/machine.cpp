@@ -58,13 +58,16 @@ void Machine::fill_screen(uint8_t attribute, char character)
 
 void Machine::push_key(uint16_t code)
 {
+    if (keyboard.buffer.size() == KeyboardState::capacity)
+        return;
     keyboard.buffer.push_back(code);
+    keyboard.newest = code;
 }
 
 void Machine::press_ctrl_break()
 {
     keyboard.buffer.clear();
-    keyboard.buffer.push_back(0x0000);
+    push_key(0x0000);
     if (break_hooked)
         keyboard.break_mark = true;
 }

@@ -61,8 +61,12 @@ struct VgaState {
 };
 
 struct KeyboardState {
+    // The BIOS keeps 15 keystrokes (a ring of 16 words, one always free); a
+    // key that comes when it is full is not recorded.
+    static constexpr size_t capacity = 15;
     std::deque<uint16_t> buffer;  // BIOS keyboard buffer, oldest first
-    uint8_t port60 = 0;           // last scan code at the controller
+    uint16_t newest = 0;          // the keystroke the BIOS put in last, taken out since or not
+    uint8_t port60 = 0;           // last byte at the controller, the keyboard's or the mouse's
     bool break_mark = false;      // set through the hooked INT 1Bh
 };
 
@@ -120,6 +124,7 @@ struct Machine {
 
     void set_mode(uint8_t mode);  // as INT 10h AH=00h does it
     void fill_screen(uint8_t attribute, char character = ' ');
+    // The keyboard BIOS records a keystroke (dropped when the buffer is full).
     void push_key(uint16_t code);
     // The keyboard BIOS on Ctrl-Break: the buffer emptied, one keystroke of
     // code 0000h left, INT 1Bh raised.

@@ -4,6 +4,9 @@
 // and what was expected. Columns and rows here count from 1, as the
 // programs' own screens are described; the probe's records count from 0.
 
+const fs = require('fs');
+const path = require('path');
+const { execFileSync } = require('child_process');
 const { test } = require('node:test');
 const h = require('../../emulator');
 
@@ -27,6 +30,21 @@ function coreTest(name, opts, fn) {
 
 const hex2 = (n) => (n == null ? 'none' : `${n.toString(16).toUpperCase().padStart(2, '0')}h`);
 const hex4 = (n) => (n == null ? 'none' : `${n.toString(16).toUpperCase().padStart(4, '0')}h`);
+
+// What the program named asks for, from the symbols of its ELF beside the
+// .COM: the paragraphs of memory from its PSP on (__memory_needed), where
+// its zeroed data end and its stack reserve.
+function needs(name) {
+  const elf = path.join(h.DOS_BIN, `${name}.elf`);
+  if (!fs.existsSync(elf)) throw new Error(`${elf}: not built (the limit is read from its symbols)`);
+  const symbols = execFileSync('nm', [elf], { encoding: 'utf8' });
+  const value = (sym) => {
+    const m = new RegExp(`^([0-9a-f]+) \\w ${sym}$`, 'm').exec(symbols);
+    if (!m) throw new Error(`${elf}: no symbol ${sym}`);
+    return parseInt(m[1], 16);
+  };
+  return { paragraphs: Math.ceil(value('__memory_needed') / 16), dataEnd: value('__bss_end'), reserve: value('STACK_RESERVE') };
+}
 
 // ------------------------------------------------------------------ screens
 
@@ -286,6 +304,7 @@ const PROGRAMS = {
 };
 
 module.exports = {
+  needs,
   waitTitle, waitRows, mouseTo, finishedField, endKey, PROGRAMS,
   CORES, CORE_NAME, coreTest, hex2, hex4,
   screenOf, withTexts, rasterScreen, mouseScreen, farewellScreen, screenDiff,

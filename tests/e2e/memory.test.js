@@ -9,27 +9,12 @@
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
-const { execFileSync } = require('child_process');
 const h = require('../../emulator');
 const c = require('./checks');
 
 const LOADER = () => h.builtCom('LOADER.COM');
 const STATE_SIZE = () => h.probeLayout().SIZE;
 const hex = (n) => n.toString(16).toUpperCase().padStart(4, '0');
-
-// Paragraphs the program asks for from its PSP on, and where its zeroed
-// data end, from the symbols of its ELF beside the .COM.
-function needs(name) {
-  const elf = path.join(h.DOS_BIN, `${name}.elf`);
-  if (!fs.existsSync(elf)) throw new Error(`${elf}: not built (the limit is read from its symbols)`);
-  const symbols = execFileSync('nm', [elf], { encoding: 'utf8' });
-  const value = (sym) => {
-    const m = new RegExp(`^([0-9a-f]+) \\w ${sym}$`, 'm').exec(symbols);
-    if (!m) throw new Error(`${elf}: no symbol ${sym}`);
-    return parseInt(m[1], 16);
-  };
-  return { paragraphs: Math.ceil(value('__memory_needed') / 16), dataEnd: value('__bss_end') };
-}
 
 // DOSBox loads a .COM only into a block that holds the file, its PSP and
 // 256 bytes more.
@@ -60,7 +45,7 @@ c.coreTest('the memory block loader gives the program a block of exactly the siz
 
 for (const [name, prog] of Object.entries(c.PROGRAMS)) {
   c.coreTest(`${name}: refused cleanly in a block too small, runs in one just large enough`, { timeout: 180000 }, async (t, core) => {
-    const { paragraphs: need, dataEnd } = needs(name);
+    const { paragraphs: need, dataEnd } = c.needs(name);
     const low = dosMinimum(prog.com);
     assert.ok(low < need, `DOS loads ${prog.com} only into ${hex(low)} paragraphs or more, above its need of ${hex(need)}`);
     const sizes = [low, Math.floor((low + need) / 2), need - 1, need];

@@ -1,0 +1,271 @@
+'use strict';
+// The programs on real BIOS code: booted from the floppy of
+// fixtures/BOOT.ASM (its loader plays DOS's part) on QEMU (SeaBIOS,
+// SeaVGABIOS, a PS/2 mouse) or Bochs (the Bochs BIOS, the LGPL VGA BIOS),
+// as FIRMWARE says (qemu or bochs; ctest runs this file once for each).
+// What a program leaves is the loader's record (firmware.js), compared as
+// the other end-to-end tests compare the probe's.
+//
+// What Bochs cannot show: its PS/2 mouse takes no input a test can drive
+// (the VNC pointer of its only headless display is an absolute position),
+// and its keyboard controller shows a byte at port 60h a moment before it
+// raises IRQ1, a read of the port in between cancelling the interrupt:
+// mousestat, which polls the port, then takes Esc before the BIOS sees it,
+// so the BIOS does not record it and mousestat (which ends on an Esc the
+// BIOS took) goes on. On a PC the interrupt controller has latched the
+// edge already. mousestat's checks run on QEMU only, but for a start with
+// Esc already down (the BIOS has taken it before the program runs). And no
+// Ctrl-Break comes through Bochs's rfb display: that check is QEMU's too.
+
+const assert = require('node:assert/strict');
+const { test } = require('node:test');
+const h = require('../../emulator');
+const c = require('./checks');
+const f = require('./firmware');
+
+const which = process.env.FIRMWARE || 'qemu';
+if (!['qemu', 'bochs'].includes(which)) throw new Error(`FIRMWARE: unknown emulator ${which}; use qemu or bochs`);
+const driver = require(`./${which}`);
+const absent = driver.missing();
+const onQemu = which === 'qemu';
+const qemuOnly = onQemu ? false : 'Bochs: mousestat polls port 60h, which on Bochs takes a key before the BIOS sees it (see the top of this file); its PS/2 mouse takes no test input';
+const breakSkip = onQemu ? false : 'Bochs: no Ctrl-Break comes through its rfb display (see bochs.js)';
+
+// A test that skips, with the reason, where the emulator is not installed
+// or cannot show the thing.
+function fwTest(name, skip, fn) {
+  if (typeof skip === 'function') [skip, fn] = [false, skip];
+  test(`${name} [${driver.NAME}]`, { timeout: 90000, skip: absent || skip }, fn);
+}
+
+const RASTER = c.PROGRAMS.raster.want;
+const FAREWELL = c.PROGRAMS.farewell.want;
+
+// The deepest stack use seen on this BIOS, by program, over every run.
+const deepest = {};
+function noteStack(r, what) {
+  const name = what.split(/[ .]/)[0].toLowerCase().replace(/^mousesta$/, 'mousestat');
+  deepest[name] = Math.max(deepest[name] || 0, r.stackDepth);
+  const { reserve } = c.needs(name);
+  assert.ok(r.stackDepth > 0 && r.stackDepth <= reserve,
+    `${what}: the stack went ${r.stackDepth} bytes deep, beyond the program's ${reserve}-byte reserve`);
+}
+
+const waitStart = () => h.sleep(onQemu ? 300 : 1000);
+
+// Raster ends on a key: the timer masked from its title on, so the BIOS
+// ticks stood still (one may fall between the loader's reading and the
+// program's mask).
+async function rasterRun(options = {}) {
+  return f.run(driver, 'RASTER.COM', options, async (m) => {
+    await h.sleep(1500);
+    await m.key('spc');
+  });
+}
+
+fwTest('raster: ends on a key with mask 00h, colour register 0 black, its title, the timer still, the key left', async () => {
+  const r = await rasterRun();
+  c.expectState(r, RASTER, 'raster');
+  assert.ok(r.ticks - r.ticksStart <= 1, `the BIOS ticks went on from ${r.ticksStart} to ${r.ticks} while the timer was masked`);
+  assert.deepEqual(r.changedVectors, {}, 'interrupt vectors changed');
+  noteStack(r, 'raster');
+});
+
+fwTest('raster: started on a screen in attribute 17h, its title in that background', async () => {
+  const r = await rasterRun({ attribute: 0x17 });
+  c.expectState(r, { ...RASTER, screen: c.rasterScreen(0x17) }, 'raster from attribute 17h');
+  noteStack(r, 'raster from attribute 17h');
+});
+
+fwTest('raster: Ctrl-Break in the frame loop ends it with "^C" on row 21 and exit code 255', breakSkip, async () => {
+  const r = await f.run(driver, 'RASTER.COM', {}, async (m) => {
+    await h.sleep(1500);
+    await m.ctrlBreak();
+  });
+  c.expectState(r, {
+    exitCode: 255, picMask: 0x00, dac0: [0, 0, 0], cursor: [1, 22], key: null,
+    screen: c.withTexts(c.rasterScreen(), [[1, 21, '^C', 0x0f]]),
+  }, 'raster ended by Ctrl-Break');
+  assert.deepEqual(r.changedVectors, {}, 'interrupt vectors changed');
+  noteStack(r, 'raster ended by Ctrl-Break');
+});
+
+fwTest('mousestat and farewell: Ctrl-Break ends them with "^C" where the console puts it and exit code 255', breakSkip, async () => {
+  const ms = await f.run(driver, 'MOUSESTA.COM', { mouse: true }, async (m) => {
+    await waitScreen(m, [[1, c.MOUSE_ROW1.true], [3, 'X = 40'], [4, 'Y = 12']], 'the rows after the reset');
+    await m.ctrlBreak();
+  });
+  // at whichever of the pass's three line ends comes first: "^C" at column
+  // 1 of row 4, 5 or 6, the cursor below it
+  const row = ms.cursor.row;
+  assert.ok(row >= 4 && row <= 6 && ms.rowText(row - 1).startsWith('^C'),
+    `mousestat after the break: the cursor at row ${row + 1}, rows 4-6 ${JSON.stringify(ms.rowsText.slice(3, 6).map((x) => x.trimEnd()))}`);
+  c.expectState(ms, { exitCode: 255, key: null, cursor: [1, row + 1] }, 'mousestat ended by Ctrl-Break');
+  c.expectState(ms, { screen: c.mouseScreen({ x: 40, y: 12, label: 'NONE' }), screenRows: [1, 2, 3] }, 'mousestat ended by Ctrl-Break');
+  assert.equal(c.hex2(ms.attr(40, 12)), '70h', 'the cell under the mouse: expected the inverted attribute of a mouse cursor left shown');
+  noteStack(ms, 'mousestat ended by Ctrl-Break');
+  const fw = await f.run(driver, 'FAREWELL.COM', {}, async (m) => {
+    await h.sleep(300);
+    await m.ctrlBreak();
+  });
+  c.expectState(fw, {
+    exitCode: 255, videoMode: 0x03, cursor: [1, 3], key: null,
+    screen: c.withTexts(c.farewellScreen(), [[1, 2, '^C', 0x07]]),
+  }, 'farewell ended by Ctrl-Break');
+  assert.deepEqual(fw.changedVectors, {}, 'interrupt vectors changed');
+  noteStack(fw, 'farewell ended by Ctrl-Break');
+});
+
+// Farewell waits for a key once its field is drawn; one pressed while it
+// draws waits in the buffer.
+async function farewellRun(options = {}) {
+  return f.run(driver, 'FAREWELL.COM', options, async (m) => {
+    await h.sleep(1000);
+    await m.key('spc');
+  }, { timeout: 60000 });
+}
+
+fwTest('farewell: ends on a key in mode 03h with its closing line, the key left', async () => {
+  const r = await farewellRun();
+  c.expectState(r, FAREWELL, 'farewell');
+  assert.deepEqual(r.changedVectors, {}, 'interrupt vectors changed');
+  noteStack(r, 'farewell');
+});
+
+fwTest('farewell: from 40 x 25 the closing line breaks after column 40', async () => {
+  const r = await farewellRun({ mode: 0x01 });
+  c.expectState(r, { ...FAREWELL, cursor: [1, 4], screen: c.farewellScreen({ window: 40 }) }, 'farewell from 40 x 25');
+  noteStack(r, 'farewell from 40 x 25');
+});
+
+fwTest('each program in the smallest block it needs: a plain run, the stack at the block\'s top within the reserve', async () => {
+  const runs = [
+    ['RASTER.COM', RASTER, () => rasterRun({ memory: 'needed' })],
+    ['FAREWELL.COM', FAREWELL, () => farewellRun({ memory: 'needed' })],
+    ['MOUSESTA.COM', { exitCode: 0, cursor: [1, 6], key: 0x011B }, () => mousestatEscDown({ memory: 'needed' })],
+  ];
+  for (const [com, want, go] of runs) {
+    const { paragraphs } = c.needs(f.programOf(com));
+    const r = await go();
+    assert.equal(r.memoryTop - r.psp, paragraphs, `${com}: the block the loader gave`);
+    c.expectState(r, want, `${com} in ${paragraphs} paragraphs`);
+    assert.equal(r.stackTop, paragraphs * 16, `${com}: the stack's top is not the block's`);
+    noteStack(r, `${com} in the smallest block`);
+  }
+});
+
+fwTest('mousestat without a driver says so and ends on Esc, the Esc left', qemuOnly, async () => {
+  const r = await f.run(driver, 'MOUSESTA.COM', {}, async (m) => {
+    await waitStart();
+    await m.key('esc');
+  });
+  c.expectState(r, {
+    exitCode: 0, cursor: [1, 6], key: 0x011B, screen: c.mouseScreen({ driver: false, x: 0, y: 0, label: 'NONE' }),
+  }, 'mousestat without a driver');
+  noteStack(r, 'mousestat without a driver');
+});
+
+// Polls the live screen until rows ([row, text]) show.
+async function waitScreen(m, want, what, timeout = 5000) {
+  const until = Date.now() + timeout;
+  let rows = null;
+  for (;;) {
+    rows = await m.screenRows();
+    if (rows && want.every(([row, text]) => rows[row - 1] === text.padEnd(80, ' '))) return;
+    if (Date.now() > until) {
+      throw new Error(`${what}: expected ${want.map(([row, text]) => `row ${row} ${JSON.stringify(text)}`).join(', ')}; the screen:\n${(rows || []).slice(0, 6).join('\n')}`);
+    }
+    await h.sleep(50);
+  }
+}
+
+// With the fixture driver the rows follow the PS/2 mouse. Moving it one
+// count up sends a packet whose last byte, 01h (the y movement), stays at
+// port 60h, where Esc's make code would be: that must not end the program;
+// the Esc after it does, and stays in the buffer. A poll of port 60h can,
+// rarely, take a mouse byte before QEMU's BIOS does and put its packets out
+// of step (QEMU takes interrupts between translated blocks only): the run
+// is then tried once more, and says so.
+fwTest('mousestat with a PS/2 mouse: the rows follow it; a move that leaves 01h at port 60h does not end it, Esc does', qemuOnly, async (t) => {
+  const drive = async (m) => {
+    await waitScreen(m, [[1, c.MOUSE_ROW1.true], [3, 'X = 40'], [4, 'Y = 12']], 'the rows after the reset');
+    await m.mouseMove(80, 40);
+    await waitScreen(m, [[3, 'X = 50'], [4, 'Y = 17']], 'the mouse moved 80 right, 40 down');
+    const steps = [['left', true, 'LEFT'], ['right', true, 'LEFT AND RIGHT'], ['left', false, 'RIGHT'], ['right', false, 'NONE']];
+    for (const [button, down, label] of steps) {
+      await m.mouseButton(button, down);
+      await waitScreen(m, [[5, `BUTTONS = ${label}`]], `the ${button} button ${down ? 'down' : 'up'}`);
+    }
+    await m.mouseMove(0, -1);
+    await h.sleep(1500);
+    assert.ok(!m.output().includes(f.END_MARK), 'the mouse moved one count up ended mousestat: it took the mouse byte 01h at port 60h for Esc');
+    await waitScreen(m, [[3, 'X = 50'], [4, 'Y = 17'], [5, 'BUTTONS = NONE']], 'after the move one count up');
+    await m.key('esc');
+  };
+  let r;
+  try {
+    r = await f.run(driver, 'MOUSESTA.COM', { mouse: true }, drive);
+  } catch (e) {
+    if (/ended mousestat/.test(e.message)) throw e;
+    t.diagnostic(`tried again: ${e.message.split('\n')[0]} (a mouse byte taken out of step, or a slow start)`);
+    r = await f.run(driver, 'MOUSESTA.COM', { mouse: true }, drive);
+  }
+  // every attribute as cleared: the mouse cursor was hidden at the end
+  c.expectState(r, {
+    exitCode: 0, cursor: [1, 6], key: 0x011B, screen: c.mouseScreen({ x: 50, y: 17, label: 'NONE' }),
+  }, 'mousestat with the PS/2 mouse');
+  assert.deepEqual(r.keyBuffer.map(c.hex4), [c.hex4(0x011B)], 'keystrokes left');
+  assert.deepEqual(r.changedVectors, {}, 'interrupt vectors changed');
+  noteStack(r, 'mousestat with the PS/2 mouse');
+});
+
+// The Esc test reads the newest keystroke of the BIOS's buffer, which is a
+// ring: with the head and tail at its last word the Esc goes there and the
+// tail wraps to the start. And with the buffer full the BIOS records
+// nothing: the code at the port alone ends the program.
+// mousestat with Esc down before it starts: the loader starts it once the
+// BIOS has the Esc keystroke. Here the BIOS took the key before the
+// program polls the port, on Bochs too.
+function mousestatEscDown(options = {}) {
+  return f.run(driver, 'MOUSESTA.COM', { ...options, waitKey: true }, async (m) => {
+    await m.waitOutput(f.END_MARK, 5000, 'mousestat ending with Esc held');
+    await m.keyUp('esc');
+  }, {
+    before: async (m) => {
+      await m.waitOutput('\n@@WAIT\n', 15000, 'the loader waiting for a key');
+      await m.keyDown('esc');
+    },
+  });
+}
+
+fwTest('mousestat: Esc already down at the start ends it after its first pass, the Esc left', async () => {
+  const r = await mousestatEscDown();
+  c.expectState(r, {
+    exitCode: 0, cursor: [1, 6], key: 0x011B, screen: c.mouseScreen({ driver: false, x: 0, y: 0, label: 'NONE' }),
+  }, 'mousestat started with Esc down');
+  noteStack(r, 'mousestat started with Esc down');
+});
+
+fwTest('mousestat: Esc ends it with the keystroke in the ring\'s last word, and with the buffer full', qemuOnly, async () => {
+  const wrapped = await f.run(driver, 'MOUSESTA.COM', { ringAt: 0x3c }, async (m) => {
+    await waitStart();
+    await m.key('esc');
+  });
+  c.expectState(wrapped, { exitCode: 0, cursor: [1, 6], key: 0x011B }, 'mousestat, Esc in the ring\'s last word');
+  assert.equal(wrapped.keyRing.tail, wrapped.keyRing.start, 'the tail did not wrap to the ring\'s start');
+  const full = await f.run(driver, 'MOUSESTA.COM', {}, async (m) => {
+    await waitStart();
+    await m.typeKeys(['a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o']);
+    await h.sleep(300);
+    assert.ok(!m.output().includes(f.END_MARK), 'mousestat ended on letters');
+    await m.key('esc');
+  });
+  c.expectState(full, { exitCode: 0, cursor: [1, 6], key: 0x1E61 }, 'mousestat, Esc with the buffer full');
+  assert.equal(full.keyBuffer.length, 15, 'keystrokes in the full buffer');
+  assert.ok(!full.keyBuffer.includes(0x011B), 'the Esc went into a full buffer');
+});
+
+test(`the deepest stack use on ${driver.NAME} over the runs above`, { skip: absent || false }, (t) => {
+  const figures = Object.entries(deepest).map(([name, bytes]) => `${name} ${bytes}`).join(', ');
+  t.diagnostic(`${driver.NAME}: deepest stack use in bytes, of a reserve of ${c.needs('raster').reserve}: ${figures}`);
+});

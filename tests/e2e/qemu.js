@@ -1,0 +1,206 @@
+'use strict';
+// QEMU (Debian's qemu-system-x86: SeaBIOS, SeaVGABIOS) headless, for
+// firmware.js: the byte channel (port E9h) on its standard output, keys
+// and the PS/2 mouse through QMP on a Unix socket, the end by the
+// isa-debug-exit device the loader writes to.
+
+const fs = require('fs');
+const net = require('net');
+const os = require('os');
+const path = require('path');
+const { spawn, execFileSync } = require('child_process');
+const h = require('../../emulator');
+
+const NAME = 'QEMU';
+const BINARY = 'qemu-system-i386';
+
+// Why QEMU cannot run here, or null.
+function missing() {
+  try {
+    execFileSync(BINARY, ['--version'], { stdio: 'ignore' });
+    return null;
+  } catch {
+    return `${BINARY} is not installed (Debian package qemu-system-x86; scripts/setup.sh test installs it)`;
+  }
+}
+
+class QemuMachine {
+  constructor(label) {
+    this.label = label;
+    this.chunks = [];
+    this.exited = null;
+    this.stderr = '';
+    this.pending = new Map();
+    this.nextId = 1;
+    this.buffered = '';
+  }
+
+  output() {
+    if (this.chunks.length > 1) this.chunks = [Buffer.concat(this.chunks)];
+    return this.chunks[0] || Buffer.alloc(0);
+  }
+
+  checkAlive() {
+    if (this.exited && !this.ended) {
+      throw new Error(`${this.label}: QEMU ended (${this.exited}) ${this.stderr.trim()}`);
+    }
+  }
+
+  async waitOutput(mark, timeout, what) {
+    const until = Date.now() + timeout;
+    while (!this.output().includes(mark)) {
+      this.checkAlive();
+      if (Date.now() > until) {
+        throw new Error(`${this.label}: no sign of ${what} within ${timeout} ms; byte channel: ${JSON.stringify(this.output().toString('latin1').slice(-500))}`);
+      }
+      await h.sleep(20);
+    }
+  }
+
+  qmp(execute, args) {
+    const id = this.nextId++;
+    if (this.exited) return Promise.resolve(null);
+    return new Promise((resolve, reject) => {
+      this.pending.set(id, { resolve, reject, execute });
+      this.socket.write(`${JSON.stringify({ execute, arguments: args, id })}\n`);
+    });
+  }
+
+  onQmp(data) {
+    this.buffered += data;
+    let nl;
+    while ((nl = this.buffered.indexOf('\n')) >= 0) {
+      const line = this.buffered.slice(0, nl);
+      this.buffered = this.buffered.slice(nl + 1);
+      if (!line.trim()) continue;
+      const msg = JSON.parse(line);
+      const waiter = this.pending.get(msg.id);
+      if (!waiter) continue;
+      this.pending.delete(msg.id);
+      if (msg.error) waiter.reject(new Error(`${this.label}: QMP ${waiter.execute}: ${msg.error.desc}`));
+      else waiter.resolve(msg.return);
+    }
+  }
+
+  events(list) {
+    return this.qmp('input-send-event', { events: list });
+  }
+
+  keyDown(code) {
+    return this.events([{ type: 'key', data: { down: true, key: { type: 'qcode', data: code } } }]);
+  }
+
+  keyUp(code) {
+    return this.events([{ type: 'key', data: { down: false, key: { type: 'qcode', data: code } } }]);
+  }
+
+  async key(code, holdMs = 150) {
+    await this.keyDown(code);
+    await h.sleep(holdMs);
+    await this.keyUp(code);
+    await h.sleep(50);
+  }
+
+  async typeKeys(codes) {
+    for (const code of codes) await this.key(code);
+  }
+
+  // Ctrl-Break as a person presses it: Ctrl held, Pause (Break) pressed.
+  async ctrlBreak() {
+    await this.keyDown('ctrl');
+    await h.sleep(50);
+    await this.key('pause');
+    await this.keyUp('ctrl');
+  }
+
+  // Counts of the PS/2 mouse, y positive downwards (QEMU's input axes).
+  mouseMove(dx, dy) {
+    const ev = [];
+    if (dx) ev.push({ type: 'rel', data: { axis: 'x', value: dx } });
+    if (dy) ev.push({ type: 'rel', data: { axis: 'y', value: dy } });
+    return this.events(ev);
+  }
+
+  mouseButton(button, down) {
+    return this.events([{ type: 'btn', data: { down, button } }]);
+  }
+
+  // The text screen as it is now (80 x 25 from B800h:0), its rows as
+  // strings, through QMP's pmemsave.
+  async screenRows() {
+    const file = path.join(this.dir, 'screen.bin');
+    await this.qmp('pmemsave', { val: 0xb8000, size: 4000, filename: file });
+    if (!fs.existsSync(file)) return null;
+    const b = fs.readFileSync(file);
+    const rows = [];
+    for (let r = 0; r < 25; r++) {
+      let line = '';
+      for (let c = 0; c < 80; c++) line += String.fromCharCode(b[(r * 80 + c) * 2]);
+      rows.push(line);
+    }
+    return rows;
+  }
+
+  async close() {
+    this.ended = true;
+    if (this.socket) this.socket.destroy();
+    if (!this.exited) {
+      this.proc.kill('SIGKILL');
+      await new Promise((resolve) => {
+        if (this.exited) resolve();
+        else this.proc.once('exit', resolve);
+      });
+    }
+    fs.rmSync(this.dir, { recursive: true, force: true });
+  }
+}
+
+async function start(image, { label = NAME } = {}) {
+  const m = new QemuMachine(label);
+  m.dir = fs.mkdtempSync(path.join(os.tmpdir(), 'dospack-qemu-'));
+  const disk = path.join(m.dir, 'floppy.img');
+  const sock = path.join(m.dir, 'qmp.sock');
+  fs.writeFileSync(disk, image);
+  m.proc = spawn(BINARY, [
+    '-machine', 'pc', '-accel', 'tcg', '-m', '16', '-vga', 'std',
+    '-display', 'none', '-monitor', 'none', '-serial', 'none', '-parallel', 'none', '-nic', 'none',
+    '-drive', `file=${disk},format=raw,if=floppy,index=0`, '-boot', 'a', '-no-reboot',
+    '-debugcon', 'stdio', '-global', 'isa-debugcon.iobase=0xe9',
+    '-device', 'isa-debug-exit,iobase=0xf4,iosize=0x04',
+    '-qmp', `unix:${sock},server=on,wait=off`,
+  ], { stdio: ['ignore', 'pipe', 'pipe'] });
+  m.proc.stdout.on('data', (d) => m.chunks.push(d));
+  m.proc.stderr.on('data', (d) => { m.stderr += d; });
+  // The loader ends QEMU as soon as the program has ended, which may be
+  // before the answer to the key or click that ended it: what is pending
+  // then is done.
+  m.proc.on('exit', (code, signal) => {
+    m.exited = signal || `exit code ${code}`;
+    for (const waiter of m.pending.values()) waiter.resolve(null);
+    m.pending.clear();
+  });
+  const until = Date.now() + 10000;
+  for (;;) {
+    m.checkAlive();
+    if (fs.existsSync(sock)) {
+      try {
+        m.socket = await new Promise((resolve, reject) => {
+          const s = net.createConnection(sock, () => resolve(s));
+          s.once('error', reject);
+        });
+        break;
+      } catch (e) {
+        if (Date.now() > until) throw e;
+      }
+    }
+    if (Date.now() > until) throw new Error(`${label}: no QMP socket within 10 s`);
+    await h.sleep(20);
+  }
+  m.socket.setEncoding('utf8');
+  m.socket.on('data', (d) => m.onQmp(d));
+  m.socket.on('error', () => {});
+  await m.qmp('qmp_capabilities');
+  return m;
+}
+
+module.exports = { NAME, missing, start };
