@@ -17,6 +17,7 @@ const os = require('os');
 const path = require('path');
 const { spawn, execFileSync } = require('child_process');
 const h = require('../../emulator');
+const { FirmwareMachine } = require('./firmware_machine');
 
 const NAME = 'Bochs';
 const BIOS = '/usr/share/bochs/BIOS-bochs-latest';
@@ -44,34 +45,12 @@ const keysym = (name) => {
   throw new Error(`no keysym for the key ${name}`);
 };
 
-class BochsMachine {
-  constructor(label) {
-    this.label = label;
-    this.chunks = [];
-    this.exited = null;
-  }
-
-  output() {
-    if (this.chunks.length > 1) this.chunks = [Buffer.concat(this.chunks)];
-    return this.chunks[0] || Buffer.alloc(0);
-  }
-
+class BochsMachine extends FirmwareMachine {
   checkAlive() {
     if (this.exited && !this.ended) {
       let log = '';
       try { log = fs.readFileSync(this.log, 'latin1').split('\n').filter((l) => /\[.*\] .*(panic|error|PANIC|ERROR)/.test(l)).slice(-5).join('\n'); } catch { /* none */ }
       throw new Error(`${this.label}: Bochs ended (${this.exited}) ${log}`);
-    }
-  }
-
-  async waitOutput(mark, timeout, what) {
-    const until = Date.now() + timeout;
-    while (!this.output().includes(mark)) {
-      this.checkAlive();
-      if (Date.now() > until) {
-        throw new Error(`${this.label}: no sign of ${what} within ${timeout} ms; byte channel: ${JSON.stringify(this.output().toString('latin1').slice(-500))}`);
-      }
-      await h.sleep(20);
     }
   }
 
@@ -88,28 +67,8 @@ class BochsMachine {
 
   async keyUp(name) { this.sendKey(name, false); }
 
-  async key(name, holdMs = 150) {
-    this.sendKey(name, true);
-    await h.sleep(holdMs);
-    this.sendKey(name, false);
-    await h.sleep(50);
-  }
-
-  async typeKeys(names) {
-    for (const name of names) await this.key(name);
-  }
-
-  async close() {
-    this.ended = true;
+  disconnect() {
     if (this.vnc) this.vnc.destroy();
-    if (!this.exited) {
-      this.proc.kill('SIGKILL');
-      await new Promise((resolve) => {
-        if (this.exited) resolve();
-        else this.proc.once('exit', resolve);
-      });
-    }
-    fs.rmSync(this.dir, { recursive: true, force: true });
   }
 }
 

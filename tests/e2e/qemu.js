@@ -10,6 +10,7 @@ const os = require('os');
 const path = require('path');
 const { spawn, execFileSync } = require('child_process');
 const h = require('../../emulator');
+const { FirmwareMachine } = require('./firmware_machine');
 
 const NAME = 'QEMU';
 const BINARY = 'qemu-system-i386';
@@ -24,36 +25,18 @@ function missing() {
   }
 }
 
-class QemuMachine {
+class QemuMachine extends FirmwareMachine {
   constructor(label) {
-    this.label = label;
-    this.chunks = [];
-    this.exited = null;
+    super(label);
     this.stderr = '';
     this.pending = new Map();
     this.nextId = 1;
     this.buffered = '';
   }
 
-  output() {
-    if (this.chunks.length > 1) this.chunks = [Buffer.concat(this.chunks)];
-    return this.chunks[0] || Buffer.alloc(0);
-  }
-
   checkAlive() {
     if (this.exited && !this.ended) {
       throw new Error(`${this.label}: QEMU ended (${this.exited}) ${this.stderr.trim()}`);
-    }
-  }
-
-  async waitOutput(mark, timeout, what) {
-    const until = Date.now() + timeout;
-    while (!this.output().includes(mark)) {
-      this.checkAlive();
-      if (Date.now() > until) {
-        throw new Error(`${this.label}: no sign of ${what} within ${timeout} ms; byte channel: ${JSON.stringify(this.output().toString('latin1').slice(-500))}`);
-      }
-      await h.sleep(20);
     }
   }
 
@@ -94,17 +77,6 @@ class QemuMachine {
     return this.events([{ type: 'key', data: { down: false, key: { type: 'qcode', data: code } } }]);
   }
 
-  async key(code, holdMs = 150) {
-    await this.keyDown(code);
-    await h.sleep(holdMs);
-    await this.keyUp(code);
-    await h.sleep(50);
-  }
-
-  async typeKeys(codes) {
-    for (const code of codes) await this.key(code);
-  }
-
   // Ctrl-Break as a person presses it: Ctrl held, Pause (Break) pressed.
   async ctrlBreak() {
     await this.keyDown('ctrl');
@@ -141,17 +113,8 @@ class QemuMachine {
     return rows;
   }
 
-  async close() {
-    this.ended = true;
+  disconnect() {
     if (this.socket) this.socket.destroy();
-    if (!this.exited) {
-      this.proc.kill('SIGKILL');
-      await new Promise((resolve) => {
-        if (this.exited) resolve();
-        else this.proc.once('exit', resolve);
-      });
-    }
-    fs.rmSync(this.dir, { recursive: true, force: true });
   }
 }
 
