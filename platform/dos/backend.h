@@ -2,6 +2,8 @@
 // never included by a program, nor by a header a program includes.
 #pragma once
 
+#include <stdint.h>
+
 // Calls the routine. The programs are built with 16-bit calls and returns
 // (cmake/as16): the compiled code's own indirect call would be a 32-bit
 // one, so it goes here, as a CALLW; the routine keeps ESI and EBP as every

@@ -2,6 +2,8 @@
 // never included by a program, nor by a header a program includes.
 #pragma once
 
+#include <stdint.h>
+
 inline void call_routine(void (*routine)())
 {
     routine();
