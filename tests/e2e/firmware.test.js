@@ -41,10 +41,12 @@ function fwTest(name, skip, fn) {
 const RASTER = c.PROGRAMS.raster.want;
 const FAREWELL = c.PROGRAMS.farewell.want;
 
-// The deepest stack use seen on this BIOS, by program, over every run.
+// The deepest stack use seen on this BIOS, by program, over every run;
+// `what` starts with the program's name or its DOS name.
 const deepest = {};
 function noteStack(r, what) {
-  const name = what.split(/[ .]/)[0].toLowerCase().replace(/^mousesta$/, 'mousestat');
+  const first = what.split(' ')[0];
+  const name = first.endsWith('.COM') ? f.programOf(first) : first;
   deepest[name] = Math.max(deepest[name] || 0, r.stackDepth);
   const { reserve } = c.needs(name);
   assert.ok(r.stackDepth > 0 && r.stackDepth <= reserve,
