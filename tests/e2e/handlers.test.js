@@ -12,7 +12,9 @@
 //   keystroke would reach the buffer, and raster and farewell wait for
 //   one. An INT 10h that does so (C 10) is undone by the BIOS's own INT
 //   16h, which enables interrupts while it runs; an INT 16h that answers
-//   the key test itself with interrupts disabled all through (K) is not.
+//   the key test itself with interrupts disabled all through (K) is not,
+//   and there only the STI the platform's BIOS routines end with
+//   (platform/dos/startup.S) lets the key in.
 // - FS changed (F): a keyboard interrupt handler that leaves FS changed
 //   for the code it interrupted. The INT 1Bh vector must still be put back
 //   at the end. raster alone: once the key has come, it only ends, while
