@@ -56,19 +56,38 @@ function noteStack(r, what) {
 const waitStart = () => h.sleep(onQemu ? 300 : 1000);
 
 // Raster ends on a key: the timer masked from its title on, so the BIOS
-// ticks stood still (one may fall between the loader's reading and the
-// program's mask).
+// ticks stood still. The interrupt controller keeps a request that came
+// while the line was masked and delivers it at the unmask, so one tick may
+// follow the end. Where the emulator lets the test read memory (QEMU), the
+// ticks are read twice a second apart while the bars run; elsewhere they
+// are compared with the loader's start, and one more may fall before the
+// program's mask (QEMU's timer follows the host's clock, so on a loaded
+// host that start takes longer).
 async function rasterRun(options = {}) {
-  return f.run(driver, 'RASTER.COM', options, async (m) => {
-    await h.sleep(1500);
+  const ticks = async (m) => (m.memory ? (await m.memory(0x46c, 4))?.readUInt32LE(0) ?? null : null);
+  let ticksRunning = [];
+  const r = await f.run(driver, 'RASTER.COM', options, async (m) => {
+    await h.sleep(500);
+    ticksRunning.push(await ticks(m));
+    await h.sleep(1000);
+    ticksRunning.push(await ticks(m));
     await m.key('spc');
   });
+  if (ticksRunning.includes(null)) ticksRunning = null;
+  return { ...r, ticksRunning };
 }
 
 fwTest('raster: ends on a key with mask 00h, colour register 0 black, its title, the timer still, the key left', async () => {
   const r = await rasterRun();
   c.expectState(r, RASTER, 'raster');
-  assert.ok(r.ticks - r.ticksStart <= 1, `the BIOS ticks went on from ${r.ticksStart} to ${r.ticks} while the timer was masked`);
+  if (r.ticksRunning) {
+    const [early, late] = r.ticksRunning;
+    assert.equal(late, early, 'the BIOS ticks went on over a second of the bars');
+    assert.ok(r.ticks - late <= 1, `the BIOS ticks went on from ${late} to ${r.ticks} at the end`);
+  } else {
+    assert.ok(r.ticks - r.ticksStart <= 2,
+      `the BIOS ticks went on from ${r.ticksStart} to ${r.ticks} while the timer was masked`);
+  }
   assert.deepEqual(r.changedVectors, {}, 'interrupt vectors changed');
   noteStack(r, 'raster');
 });

@@ -97,13 +97,20 @@ class QemuMachine extends FirmwareMachine {
     return this.events([{ type: 'btn', data: { down, button } }]);
   }
 
+  // Bytes of the guest's memory as they are now, through QMP's pmemsave;
+  // null when nothing came back.
+  async memory(address, size) {
+    const file = path.join(this.dir, 'memory.bin');
+    fs.rmSync(file, { force: true });
+    await this.qmp('pmemsave', { val: address, size, filename: file });
+    return fs.existsSync(file) ? fs.readFileSync(file) : null;
+  }
+
   // The text screen as it is now (80 x 25 from B800h:0), its rows as
-  // strings, through QMP's pmemsave.
+  // strings.
   async screenRows() {
-    const file = path.join(this.dir, 'screen.bin');
-    await this.qmp('pmemsave', { val: 0xb8000, size: 4000, filename: file });
-    if (!fs.existsSync(file)) return null;
-    const b = fs.readFileSync(file);
+    const b = await this.memory(0xb8000, 4000);
+    if (!b) return null;
     const rows = [];
     for (let r = 0; r < 25; r++) {
       let line = '';
