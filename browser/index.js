@@ -315,6 +315,14 @@ function waitText(page, row, text, timeoutMs = 20000) {
   }, { timeoutMs, what: `"${text}" on row ${row}` });
 }
 
+// The buttons mousestat shows on its row 5 (a cell after the text may hold
+// the text cursor). Only that row is read off the canvas, so that a short
+// press is seen.
+async function buttonsShown(page) {
+  const row = decodeText(await canvasPicture(page, { y: 4 * 16, height: 16 }), await screenFont(), { rows: 1 }).rows[0];
+  return /^BUTTONS = (LEFT AND RIGHT|LEFT|RIGHT|NONE)/.exec(row)?.[1];
+}
+
 // Clicks the canvas at the centre of a 0-based text cell of an 80 x 25
 // screen, giving it focus.
 async function cellPoint(page, col, row) {
@@ -331,5 +339,5 @@ async function pressKey(page, key) {
 
 module.exports = {
   REPO, sleep, waitFor, launchBrowser, startServer, startCountingServer, THROTTLED, openWatched, waitKept, openPage, openChecked, state, waitRunning, waitEnded,
-  canvasPicture, screenFont, screenRows, waitText, cellPoint, pressKey,
+  canvasPicture, screenFont, screenRows, waitText, buttonsShown, cellPoint, pressKey,
 };

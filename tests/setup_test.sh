@@ -67,7 +67,7 @@ fresh() {
     cp "$setup_sh" "$tree/scripts/setup.sh"
     cp "$top/scripts/lib.sh" "$tree/scripts/"
     echo '{"lockfileVersion": 3, "name": "emulator"}' >"$tree/emulator/package-lock.json"
-    echo '{"lockfileVersion": 3, "name": "web-tests"}' >"$tree/browser/package-lock.json"
+    echo '{"lockfileVersion": 3, "name": "dospack-browser"}' >"$tree/browser/package-lock.json"
     : >"$state/dpkg"
     local what p
     for what in "$@"; do

@@ -18,6 +18,7 @@
 
 const fs = require('fs');
 const http = require('http');
+const { parseArgs } = require('util');
 const path = require('path');
 const os = require('os');
 const { build, BuildError, HASHED } = require('./build');
@@ -58,26 +59,20 @@ function usage(message) {
   process.exit(2);
 }
 
-function parseArgs(argv) {
-  const opts = { port: 8080, out: undefined, network: false };
-  for (let i = 0; i < argv.length; i++) {
-    const arg = argv[i];
-    const value = argv[i + 1];
-    if (arg === '--port') {
-      if (!/^\d+$/.test(value || '') || Number(value) > 65535) usage(`bad port: ${value}`);
-      opts.port = Number(value);
-      i++;
-    } else if (arg === '--network') {
-      opts.network = true;
-    } else if (arg === '--out') {
-      if (!value) usage('--out needs a folder');
-      opts.out = value;
-      i++;
-    } else {
-      usage(`unknown argument: ${arg}`);
-    }
+// { port, out, network } from the command line; a mistake in it ends with
+// the usage.
+function readArgs(argv) {
+  let values;
+  try {
+    ({ values } = parseArgs({
+      args: argv,
+      options: { port: { type: 'string', default: '8080' }, out: { type: 'string' }, network: { type: 'boolean', default: false } },
+    }));
+  } catch (e) {
+    usage(e.message);
   }
-  return opts;
+  if (!/^\d+$/.test(values.port) || Number(values.port) > 65535) usage(`bad port: ${values.port}`);
+  return { ...values, port: Number(values.port) };
 }
 
 // Resolves a request path inside root, or null for anything outside it.
@@ -191,7 +186,7 @@ const networkAddresses = () => Object.values(os.networkInterfaces()).flat()
 module.exports = { serve, fileFor };
 
 if (require.main === module) {
-  const opts = parseArgs(process.argv.slice(2));
+  const opts = readArgs(process.argv.slice(2));
   let out;
   try {
     ({ out } = build(opts.out));

@@ -68,7 +68,7 @@ test('serve.js refuses to start without the programs or with bad arguments', () 
     for (const { args, env, status, message } of [
       { args: ['--port', '0'], env: { DOS_BIN: empty }, status: 1, message: new RegExp(`${programs().map((p) => p.dos.replace('.', '\\.')).join(', ')} not found`) },
       { args: ['--port', '70000'], env: {}, status: 2, message: /bad port/ },
-      { args: ['--host', '0.0.0.0'], env: {}, status: 2, message: /unknown argument/ },
+      { args: ['--host', '0.0.0.0'], env: {}, status: 2, message: /Unknown option '--host'/ },
     ]) {
       const r = spawnSync(process.execPath, [path.join(REPO, 'web/serve.js'), ...args, '--out', path.join(empty, 'site')], {
         env: { ...process.env, ...env }, encoding: 'utf8', timeout: 20000,

@@ -13,9 +13,9 @@ const fs = require('fs');
 
 const {
   sleep, waitFor, launchBrowser, startServer, openChecked, state, waitRunning, waitEnded, canvasPicture,
-  screenFont, waitText, cellPoint, pressKey,
+  screenFont, waitText, buttonsShown, cellPoint, pressKey,
 } = require('../../browser');
-const { decodeText, pixel } = require('../../emulator');
+const { pixel } = require('../../emulator');
 
 const DEVICES = {
   desk: { viewport: { width: 1280, height: 800 } },
@@ -23,13 +23,13 @@ const DEVICES = {
 };
 
 let server;
-let font;
 const browsers = {};
 
 before(async () => {
   let desk;
   let phone;
-  [server, font, desk, phone] = await Promise.all([
+  // The screen font is learned here once, not inside a test's wait.
+  [server, , desk, phone] = await Promise.all([
     startServer(), screenFont(), launchBrowser(DEVICES.desk), launchBrowser(DEVICES.phone),
   ]);
   Object.assign(browsers, { desk, phone });
@@ -44,14 +44,6 @@ after(async () => {
 // requests are checked and it is closed.
 async function open(t, device, suffix = '') {
   return (await openChecked(t, browsers[device].context, server.url + suffix)).page;
-}
-
-// The buttons mousestat shows on its row 5 (a cell after the text may hold
-// the text cursor). Only that row is read off the canvas, so that a
-// short click is seen.
-async function buttonsShown(page) {
-  const row = decodeText(await canvasPicture(page, { y: 4 * 16, height: 16 }), font, { rows: 1 }).rows[0];
-  return /^BUTTONS = (LEFT AND RIGHT|LEFT|RIGHT|NONE)/.exec(row)?.[1];
 }
 
 // Presses a key of the on-screen bar as the device does: a tap on the

@@ -12,9 +12,8 @@ const assert = require('node:assert/strict');
 
 const {
   sleep, waitFor, launchBrowser, startServer, openChecked, state, waitRunning, waitEnded, canvasPicture,
-  screenFont, waitText, cellPoint, pressKey,
+  screenFont, waitText, buttonsShown, cellPoint, pressKey,
 } = require('../../browser');
-const { decodeText } = require('../../emulator');
 const { FAREWELL_TEXT } = require('../texts');
 
 const DEVICES = {
@@ -24,15 +23,15 @@ const DEVICES = {
 };
 
 let server;
-let font;
 const browsers = {};
 
 before(async () => {
   // No service worker: a test stands in for a program's file, which only
-  // requests of the page itself let it do.
+  // requests of the page itself let it do. The screen font is learned here
+  // once, not inside a test's wait.
   const launched = await Promise.all([startServer(), screenFont(),
     ...Object.values(DEVICES).map((d) => launchBrowser({ ...d, serviceWorkers: 'block' }))]);
-  [server, font] = launched;
+  [server] = launched;
   Object.keys(DEVICES).forEach((name, i) => { browsers[name] = launched[2 + i]; });
 });
 
@@ -43,13 +42,6 @@ after(async () => {
 
 async function open(t, device, suffix = '') {
   return (await openChecked(t, browsers[device].context, server.url + suffix)).page;
-}
-
-// mousestat's BUTTONS row (row 5), read off the canvas alone so that a
-// short press is seen.
-async function buttonsShown(page) {
-  const row = decodeText(await canvasPicture(page, { y: 4 * 16, height: 16 }), font, { rows: 1 }).rows[0];
-  return /^BUTTONS = (LEFT AND RIGHT|LEFT|RIGHT|NONE)/.exec(row)?.[1];
 }
 
 const visible = (page, selector) => page.locator(selector).isVisible();
