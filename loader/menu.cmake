@@ -1,0 +1,111 @@
+# Writes the loader's menu (MENU.INC, included by DOSPACK.ASM) from the
+# program catalogue, so that the floppy's menu lists what the pack holds:
+#
+#   cmake -DCATALOGUE=programs.tsv -DVERSION_FILE=VERSION -DOUT=MENU.INC -P menu.cmake
+#
+# For each program: its name in the directory's 8.3 form (11 bytes, blank
+# padded), its DOS name, how it ends, and its about line wrapped at 74
+# columns for the menu's indented block. Texts go out as byte values, so no
+# character of the catalogue needs quoting for nasm. The screen is plain
+# ASCII: the multiplication sign becomes an x, and any other character
+# outside printable ASCII stops the build.
+set(width 74)
+set(max_lines 17)   # rows the menu gives the programs' entries
+
+file(READ ${VERSION_FILE} version)
+string(STRIP "${version}" version)
+file(STRINGS ${CATALOGUE} lines ENCODING UTF-8)
+
+function(bytes out text)
+    string(REPLACE "@SEMICOLON@" ";" text "${text}")
+    string(HEX "${text}" hex)
+    string(REGEX REPLACE "(..)" "0x\\1," hex "${hex}")
+    set(${out} "${hex}0" PARENT_SCOPE)
+endfunction()
+
+set(body "")
+set(table "")
+set(count 0)
+set(used 0)
+foreach(line IN LISTS lines)
+    if(line STREQUAL "" OR line MATCHES "^#")
+        continue()
+    endif()
+    # CMake's lists split at semicolons, which an about line may hold:
+    # they stand as @SEMICOLON@ until the bytes are written.
+    string(REPLACE ";" "@SEMICOLON@" line "${line}")
+    if(NOT line MATCHES "^[^\t]+\t([^\t]+)\t([^\t]+)\t(.+)$")
+        message(FATAL_ERROR "${CATALOGUE}: '${line}' has not the four fields name, dos, ends, about")
+    endif()
+    set(dos "${CMAKE_MATCH_1}")
+    set(ends "${CMAKE_MATCH_2}")
+    set(about "${CMAKE_MATCH_3}")
+    string(REPLACE "×" "x" about "${about}")
+    if(NOT dos MATCHES "^([A-Z0-9_-][A-Z0-9_-]?[A-Z0-9_-]?[A-Z0-9_-]?[A-Z0-9_-]?[A-Z0-9_-]?[A-Z0-9_-]?[A-Z0-9_-]?)\\.(COM)$")
+        message(FATAL_ERROR "${CATALOGUE}: '${dos}' is not an 8.3 .COM name")
+    endif()
+    set(base "${CMAKE_MATCH_1}        ")
+    string(SUBSTRING "${base}" 0 8 base)
+    if(about MATCHES "[^ -~]" OR ends MATCHES "[^ -~]")
+        message(FATAL_ERROR "${CATALOGUE}: ${dos}: a character outside printable ASCII, which the menu cannot show")
+    endif()
+    if(ends STREQUAL "any")
+        set(ends_text "any key ends it")
+    else()
+        set(ends_text "${ends} ends it")
+    endif()
+    # The about line, word by word, into lines of at most ${width}.
+    string(REPLACE " " ";" words "${about}")
+    set(wrapped "")
+    set(current "")
+    set(rows 1)
+    foreach(word IN LISTS words)
+        if(word STREQUAL "")
+            continue()
+        endif()
+        string(REPLACE "@SEMICOLON@" ";" plain "${current} ${word}")
+        string(LENGTH "${plain}" len)
+        if(current STREQUAL "")
+            set(current "${word}")
+        elseif(len GREATER width)
+            string(APPEND wrapped "${current}\n")
+            set(current "${word}")
+            math(EXPR rows "${rows} + 1")
+        else()
+            string(APPEND current " ${word}")
+        endif()
+    endforeach()
+    string(APPEND wrapped "${current}")
+    math(EXPR used "${used} + ${rows} + 2")
+    math(EXPR count "${count} + 1")
+    bytes(fat_bytes "${base}COM")
+    string(REGEX REPLACE ",0$" "" fat_bytes "${fat_bytes}")
+    bytes(dos_bytes "${dos}")
+    bytes(ends_bytes "${ends_text}")
+    bytes(about_bytes "${wrapped}")
+    string(APPEND body
+        "program_${count}_fat   db ${fat_bytes}\n"
+        "program_${count}_dos   db ${dos_bytes}\n"
+        "program_${count}_ends  db ${ends_bytes}\n"
+        "program_${count}_about db ${about_bytes}\n")
+    string(APPEND table "        dw program_${count}_fat, program_${count}_dos, program_${count}_ends, program_${count}_about\n")
+endforeach()
+
+if(count EQUAL 0)
+    message(FATAL_ERROR "${CATALOGUE}: no programs")
+endif()
+if(count GREATER 9 OR used GREATER max_lines)
+    message(FATAL_ERROR "${CATALOGUE}: ${count} programs take ${used} rows; the menu has room for ${max_lines} rows and at most 9 programs (keys 1 to 9)")
+endif()
+
+bytes(version_bytes "${version}")
+file(WRITE ${OUT}.tmp
+    "; Made by loader/menu.cmake from the program catalogue: do not edit.\n"
+    "PROGRAM_COUNT equ ${count}\n"
+    "PROGRAM_ENTRY equ 8                     ; bytes per entry of program_table\n"
+    "pack_version  db ${version_bytes}\n"
+    "program_table:\n${table}"
+    "${body}")
+# Rewritten only when it changes, so that nasm runs again only then.
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUT}.tmp)
