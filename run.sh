@@ -9,13 +9,10 @@ cd "$(dirname "$0")"
 me=run.sh
 . scripts/lib.sh
 
-# The programs of the catalogue: name, DOS name, the key that ends it.
-names=()
-declare -A dos_name=() end_key=()
-while IFS=$'\t' read -r name dos key _; do
-    [[ -z $name || $name == \#* ]] && continue
-    names+=("$name") dos_name[$name]=$dos end_key[$name]=$key
-done < programs.tsv
+# The programs of the catalogue: names, DOS names, the keys that end them.
+read_catalogue programs.tsv || exit 1
+names=("${catalogue_names[@]}")
+default_cycles=$(default_cycles) || exit 1
 
 usage() {
     cat <<USAGE
@@ -32,7 +29,7 @@ PROGRAM is one of: ${names[*]} (the catalogue, programs.tsv).
                      display); the window stays open on what the program
                      left until you close it
   --cycles N         the emulated CPU speed, in instructions per
-                     millisecond (default 3000)
+                     millisecond (default $default_cycles)
   --shot FILE.png    instead of a window, run it headless in the embedded
                      emulator and write what its screen shows to FILE.png
   --after SECONDS    with --shot: when to take the picture, counted from the
@@ -66,7 +63,7 @@ fail_usage() {
     exit 2
 }
 
-is_program() { [ -n "$1" ] && [ -n "${dos_name[$1]+set}" ]; }
+is_program() { [ -n "$1" ] && [ -n "${catalogue_dos[$1]+set}" ]; }
 
 fail() {
     echo "$me: $*" >&2
@@ -79,7 +76,7 @@ fail() {
 trap 'exit 130' INT
 
 # ------------------------------------------------------------ arguments
-mode=window program="" cycles=3000 shot="" after=3 port=8080 update=0 network=0
+mode=window program="" cycles=$default_cycles shot="" after=3 port=8080 update=0 network=0
 emulator=qemu
 given=()    # the options given, to check they fit the mode
 set_mode() {
@@ -187,7 +184,7 @@ write_dosbox_files() {
 
 run_window() {
     local com log key rc=0
-    com=${dos_name[$program]}
+    com=${catalogue_dos[$program]}
     # Without a display dosbox would fall back to drawing nowhere and never
     # end: say so before setting anything up.
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
@@ -204,7 +201,7 @@ run_window() {
     cp "build/$com" "$dir/c/"
     write_dosbox_files "$dir/dosbox.conf" "$dir/c" "$com"
     log=$dir/dosbox.log
-    [ "${end_key[$program]}" = any ] && key="any key" || key=${end_key[$program]}
+    [ "${catalogue_ends[$program]}" = any ] && key="any key" || key=${catalogue_ends[$program]}
     echo "$me: $program ($com) in a dosbox window; $key ends it, then close the window" >&2
     # In text mode dosbox spreads the mouse's 640 units over the window's
     # 720 pixels: the DOS mouse runs ahead of the pointer unless captured.
@@ -239,7 +236,7 @@ run_shot() {
     use_project_node
     step "building $program" build_dos "$program"
     echo "$me: starting the emulator for $shot (after ${after}s)" >&2
-    exec node emulator/shot.js "build/${dos_name[$program]}" "$shot" "$after" "$cycles"
+    exec node emulator/shot.js "build/${catalogue_dos[$program]}" "$shot" "$after" "$cycles"
 }
 
 run_web() {

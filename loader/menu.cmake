@@ -3,18 +3,21 @@
 #
 #   cmake -DCATALOGUE=programs.tsv -DVERSION_FILE=VERSION -DOUT=MENU.INC -P menu.cmake
 #
-# For each program: its name in the directory's 8.3 form (11 bytes, blank
+# The catalogue is read by cmake/Catalogue.cmake, with its checks. For
+# each program: its name in the directory's 8.3 form (11 bytes, blank
 # padded), its DOS name, how it ends, and its about line wrapped at 74
 # columns for the menu's indented block. Texts go out as byte values, so no
 # character of the catalogue needs quoting for nasm. The screen is plain
 # ASCII: the multiplication sign becomes an x, and any other character
 # outside printable ASCII stops the build.
+cmake_minimum_required(VERSION 3.20)    # the policies of the build, in script mode
 set(width 74)
 set(max_lines 17)   # rows the menu gives the programs' entries
 
 file(READ ${VERSION_FILE} version)
 string(STRIP "${version}" version)
-file(STRINGS ${CATALOGUE} lines ENCODING UTF-8)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/Catalogue.cmake)
+dos_read_catalogue(${CATALOGUE})
 
 function(bytes out text)
     string(REPLACE "@SEMICOLON@" ";" text "${text}")
@@ -27,24 +30,15 @@ set(body "")
 set(table "")
 set(count 0)
 set(used 0)
-foreach(line IN LISTS lines)
-    if(line STREQUAL "" OR line MATCHES "^#")
-        continue()
-    endif()
+foreach(name IN LISTS DOS_PROGRAMS)
+    set(dos "${DOS_NAME_${name}}")
+    set(ends "${DOS_ENDS_${name}}")
     # CMake's lists split at semicolons, which an about line may hold:
     # they stand as @SEMICOLON@ until the bytes are written.
-    string(REPLACE ";" "@SEMICOLON@" line "${line}")
-    if(NOT line MATCHES "^[^\t]+\t([^\t]+)\t([^\t]+)\t(.+)$")
-        message(FATAL_ERROR "${CATALOGUE}: '${line}' has not the four fields name, dos, ends, about")
-    endif()
-    set(dos "${CMAKE_MATCH_1}")
-    set(ends "${CMAKE_MATCH_2}")
-    set(about "${CMAKE_MATCH_3}")
+    string(REPLACE ";" "@SEMICOLON@" about "${DOS_ABOUT_${name}}")
     string(REPLACE "×" "x" about "${about}")
-    if(NOT dos MATCHES "^([A-Z0-9_-][A-Z0-9_-]?[A-Z0-9_-]?[A-Z0-9_-]?[A-Z0-9_-]?[A-Z0-9_-]?[A-Z0-9_-]?[A-Z0-9_-]?)\\.(COM)$")
-        message(FATAL_ERROR "${CATALOGUE}: '${dos}' is not an 8.3 .COM name")
-    endif()
-    set(base "${CMAKE_MATCH_1}        ")
+    # The catalogue's DOS names are 1 to 8 characters and .COM.
+    string(REGEX REPLACE "\\.COM$" "        " base "${dos}")
     string(SUBSTRING "${base}" 0 8 base)
     if(about MATCHES "[^ -~]" OR ends MATCHES "[^ -~]")
         message(FATAL_ERROR "${CATALOGUE}: ${dos}: a character outside printable ASCII, which the menu cannot show")

@@ -63,11 +63,10 @@ fi
 epoch=$((epoch - epoch % 2))
 
 # The .COM files of the program catalogue, in its order.
+. "$repo/scripts/lib.sh"
+read_catalogue "$repo/programs.tsv" || exit 1
 programs=()
-while IFS=$'\t' read -r name dos _; do
-    [[ -z $name || $name == \#* ]] || programs+=("$dos")
-done < "$repo/programs.tsv"
-((${#programs[@]})) || fail "no programs in programs.tsv"
+for name in "${catalogue_names[@]}"; do programs+=("${catalogue_dos[$name]}"); done
 for com in "${programs[@]}"; do
     [ -f "$bin/$com" ] || fail "$bin/$com is missing: build the programs first (cmake --build build)"
 done
@@ -110,12 +109,21 @@ dos_text FILE_ID.DIZ | stage "$pack" FILE_ID.DIZ
 # it; its autoexec leaves the prompt on C:, the folder dosbox starts in,
 # where the headless runs start their batch file. A text of the archive,
 # so CR LF, which dosbox reads too.
+# The programs to type, from the catalogue: "RASTER, MOUSESTA or FAREWELL".
+typed=
+for i in "${!programs[@]}"; do
+    if ((i == 0)); then sep=
+    elif ((i == ${#programs[@]} - 1)); then sep=" or "
+    else sep=", "
+    fi
+    typed+=$sep${programs[$i]%.COM}
+done
 {
-    cat <<CFG
-# DOSPACK $version: the DOSBox settings the pack is played with. Start DOSBox
-# in the folder that holds the programs: dosbox -conf DOSBOX.CFG, then type
-# RASTER, MOUSESTA or FAREWELL. machine=vgaonly: RASTER's bars need it (with
-# DOSBox's own svga_s3 it shows a flat blue screen).
+    fmt -w 77 <<CFG | sed 's/^/# /'
+DOSPACK $version: the DOSBox settings the pack is played with. Start DOSBox
+in the folder that holds the programs: dosbox -conf DOSBOX.CFG, then type
+$typed. machine=vgaonly: raster bars need it (with DOSBox's own svga_s3
+they show as a flat blue screen).
 CFG
     grep -v '^#' "$conf" | grep -vx '_RUN\.BAT'
 } | sed -e 's/$/\r/' | stage "$pack" DOSBOX.CFG
