@@ -8,8 +8,8 @@
 //                parameters and each core's additions
 //   files.js     where programs and results are, the files for C:
 //   state.js     the probe's state record (probe/PROBE.ASM)
-//   keys.js      the emulator's key codes and mouse buttons (the page's too)
-//   screen.js    the screen-text decoder (the page's too)
+//   keys.mjs     the emulator's key codes and mouse buttons (the page's too)
+//   screen.mjs   the screen-text decoder (the page's too)
 //   font.js      the text font learned from a session, a session's text
 //   png.js       the PNG writer
 //   programs.js  the program catalogue (programs.tsv at the top)
@@ -24,8 +24,8 @@ module.exports = {
   ...require('./config'),
   ...require('./files'),
   ...require('./state'),
-  ...require('./keys'),
-  ...require('./screen'),
+  ...require('./keys.mjs'),
+  ...require('./screen.mjs'),
   ...require('./font'),
   ...require('./png'),
   ...require('./programs'),
