@@ -108,7 +108,7 @@ node_ready() {
     fi
     sys=$(command -v node || true)
     major=$([ -n "$sys" ] && node_major "$sys" || true)
-    [ -n "$major" ] && ((major >= node_min)) && "$sys" -e "require('./emulator/keys.mjs')" 2>/dev/null
+    [ -n "$major" ] && ((major >= node_min)) && "$sys" -e "require('./emulator/keys.mjs')" >/dev/null 2>&1
 }
 
 # Installs the pinned Node into .node/.
