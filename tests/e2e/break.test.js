@@ -54,7 +54,7 @@ c.coreTest('Ctrl+Pause raises INT 1Bh, marks 40:71 and leaves a 0000h keystroke'
 // while a probe waits at the prompt; the clock still runs and the vectors
 // are as they were before the first run.
 function soundAfter(name) {
-  const prog = c.PROGRAMS[name];
+  const prog = c.plainRuns()[name];
   return {
     run: { com: prog.com, probe: 'U E A 07 @', during: prog.drive },
     finish: ['PROBE U E S W.BIN W', 'PROBE T 0009 S END.BIN'],

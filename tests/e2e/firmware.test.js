@@ -38,8 +38,8 @@ function fwTest(name, skip, fn) {
   test(`${name} [${driver.NAME}]`, { timeout: 90000, skip: absent || skip }, fn);
 }
 
-const RASTER = c.PROGRAMS.raster.want;
-const FAREWELL = c.PROGRAMS.farewell.want;
+const RASTER = c.plainRuns().raster.want;
+const FAREWELL = c.plainRuns().farewell.want;
 
 // The deepest stack use seen on this BIOS, by program, over every run;
 // `what` starts with the program's name or its DOS name.
