@@ -239,6 +239,24 @@ cpu_ok:
         jz      .bad_disk
         cmp     ax, FAT_MAX
         ja      .bad_disk
+        ; The geometry the BIOS reads the drive by: a USB stick started as
+        ; a hard disk has another than the floppy's of the BPB. The BPB's
+        ; stands where the BIOS says nothing.
+        push    es
+        xor     di, di                  ; ES:DI 0:0, as some BIOSes want
+        mov     es, di
+        mov     ah, 08h
+        mov     dl, [drive]
+        int     13h
+        pop     es
+        jc      .geometry
+        and     cx, 3Fh                 ; sectors a track
+        jz      .geometry
+        mov     [track_sectors], cx
+        movzx   dx, dh
+        inc     dx                      ; heads
+        mov     [heads], dx
+.geometry:
         cmp     word [track_sectors], 0
         je      .bad_disk
         cmp     word [heads], 0
