@@ -669,6 +669,9 @@ program_end:
         mov     si, by_00h_text
         cmp     byte [how], 00h
         je      .how
+        mov     si, by_22h_text
+        cmp     byte [how], 22h
+        je      .how
         mov     si, by_23h_text
 .how:
         call    copy_text
@@ -1126,6 +1129,7 @@ ended_text      db " ended with exit code ", 0
 by_20h_text     db " (INT 20h)", 0
 by_4ch_text     db " (INT 21h AH=4Ch)", 0
 by_00h_text     db " (INT 21h AH=00h)", 0
+by_22h_text     db " (INT 22h)", 0
 by_23h_text     db " (Ctrl-C, INT 23h)", 0
 after_break_text db ", after a Ctrl-Break", 0
 full_stop       db ".", 0
