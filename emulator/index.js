@@ -10,8 +10,8 @@
 //                parameters, the default speed, each core's additions
 //   files.js     where programs and results are, the files for C:
 //   state.js     the probe's state record (probe/PROBE.ASM)
-//   keys.js      the emulator's key codes and mouse buttons (the page's too)
-//   screen.js    the screen-text decoder (the page's too)
+//   keys.mjs     the emulator's key codes and mouse buttons (the page's too)
+//   screen.mjs   the screen-text decoder (the page's too)
 //   font.js      the text font learned from a session, a session's text
 //   png.js       the PNG writer
 //   programs.js  the program catalogue (programs.tsv at the top)
@@ -25,8 +25,8 @@ const { sequenceBatch, batchFile, startSession, waitState, runSequence, runProgr
 const { parseConf, dosboxConf, runConf, defaultCycles } = require('./config');
 const { REPO, DOS_BIN, builtCom } = require('./files');
 const { probeLayout, parseState } = require('./state');
-const { KEY, keyCode, MOUSE, mouseButton } = require('./keys');
-const { glyphsFromFrame, makeFont, decodeText, pixel, colourAt, UNKNOWN } = require('./screen');
+const { KEY, keyCode, MOUSE, mouseButton } = require('./keys.mjs');
+const { glyphsFromFrame, makeFont, decodeText, pixel, colourAt, UNKNOWN } = require('./screen.mjs');
 const { loadFont, readScreen, waitText } = require('./font');
 const { crc32 } = require('./png');
 const { parseCatalogue, programs, program, endsSentence } = require('./programs');

@@ -12,7 +12,7 @@
 
 const path = require('path');
 const { EmulatorError } = require('./errors');
-const { KEY, keyCode, MOUSE } = require('./keys');
+const { KEY, keyCode, MOUSE } = require('./keys.mjs');
 const { OUT, writeAtomic } = require('./files');
 const { encodePng } = require('./png');
 const { CORE_IDS, core: coreEntry } = require('./cores');

@@ -24,7 +24,9 @@
 #           Bochs with their BIOSes, and dosfstools (fsck.fat checks the
 #           floppy image)
 #
-# Node: a node on PATH of version $node_min or later is used as it is.
+# Node: a node on PATH of version $node_min or later that can require an ES
+# module (20.19 on, 22.12 on: the page's modules are Node's too) is used as
+# it is.
 # Otherwise Debian's nodejs and npm are installed only to fetch Node's own
 # Linux build (the npm package node-linux-ARCH, version $node_version) into
 # .node/ here; the scripts put .node/node_modules/.bin first on PATH.
@@ -102,7 +104,8 @@ node_arch() {
 }
 
 # True when the node first on PATH after use_project_node is one to use:
-# the pinned one in .node/, or one of the machine's of $node_min or later.
+# the pinned one in .node/, or one of the machine's of $node_min or later
+# that requires an ES module as Node's own modules.
 node_ready() {
     local own=$project_node_bin/node sys major
     if [ -x "$own" ]; then
@@ -111,7 +114,7 @@ node_ready() {
     fi
     sys=$(command -v node || true)
     major=$([ -n "$sys" ] && node_major "$sys" || true)
-    [ -n "$major" ] && ((major >= node_min))
+    [ -n "$major" ] && ((major >= node_min)) && "$sys" -e "require('./emulator/keys.mjs')" >/dev/null 2>&1
 }
 
 # Installs the pinned Node into .node/.

@@ -203,17 +203,18 @@ function runSummary(state) {
 
 // Waits until frames stop coming for `quietMs` (the screen stands still)
 // and returns the last one.
-async function stillFrame(s, { quietMs = 1500, timeout = 30000, pred = () => true, what = 'a still screen' } = {}) {
-  const until = Date.now() + timeout;
-  for (;;) {
+function stillFrame(s, { quietMs = 1500, timeout = 30000, pred = () => true, what = 'a still screen' } = {}) {
+  return h.poll(() => {
     s.checkAlive();
     const f = s.frame;
-    if (f && Date.now() - f.time >= quietMs && pred(f)) return f;
-    if (Date.now() > until) {
-      throw new h.EmulatorError(`${s.label}: no ${what} within ${timeout} ms (last frame ${f ? `${f.width}x${f.height}, ${Date.now() - f.time} ms old` : 'none'})`);
-    }
-    await h.sleep(50);
-  }
+    return f && Date.now() - f.time >= quietMs && pred(f) && f;
+  }, {
+    timeout,
+    fail: () => {
+      const f = s.frame;
+      return `${s.label}: no ${what} within ${timeout} ms (last frame ${f ? `${f.width}x${f.height}, ${Date.now() - f.time} ms old` : 'none'})`;
+    },
+  });
 }
 
 // ------------------------------------------------------------------ driving
@@ -242,18 +243,13 @@ async function waitRows(s, want, what, timeout = 10000) {
 // sent again, at another point of the same cell, while they do not: one
 // sent before the program's driver reset is lost in the reset, and one to
 // where the host pointer already is may be taken for none.
-async function mouseTo(s, x, y, timeout = 10000) {
-  const until = Date.now() + timeout;
-  for (let i = 0; ; i++) {
-    const d = i % 2 ? 0.3 : 0.7;
+function mouseTo(s, x, y, timeout = 10000) {
+  let i = 0;
+  return h.poll((left) => {
+    const d = i++ % 2 ? 0.3 : 0.7;
     s.mouseMove((x + d) / 80, (y + d) / 25);
-    try {
-      return await waitRows(s, [[3, `X = ${x}`], [4, `Y = ${y}`]], `mouse moved to cell ${x}, ${y}`,
-        Math.min(800, Math.max(until - Date.now(), 1)));
-    } catch (e) {
-      if (Date.now() >= until) throw e;
-    }
-  }
+    return waitRows(s, [[3, `X = ${x}`], [4, `Y = ${y}`]], `mouse moved to cell ${x}, ${y}`, Math.min(800, left));
+  }, { timeout, every: 0, retry: true, fail: (last) => last.message });
 }
 
 // Waits for farewell's finished field: graphics mode and no frame for a
