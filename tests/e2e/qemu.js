@@ -125,9 +125,19 @@ class QemuMachine extends FirmwareMachine {
   }
 }
 
+// A start that fails leaves neither the emulator nor its folder behind.
 async function start(image, { label = NAME } = {}) {
   const m = new QemuMachine(label);
   m.dir = fs.mkdtempSync(path.join(os.tmpdir(), 'dospack-qemu-'));
+  try {
+    return await boot(m, image, label);
+  } catch (e) {
+    await m.close();
+    throw e;
+  }
+}
+
+async function boot(m, image, label) {
   const disk = path.join(m.dir, 'floppy.img');
   const sock = path.join(m.dir, 'qmp.sock');
   fs.writeFileSync(disk, image);
