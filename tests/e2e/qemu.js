@@ -159,23 +159,20 @@ async function boot(m, image, label) {
     for (const waiter of m.pending.values()) waiter.resolve(null);
     m.pending.clear();
   });
-  const until = Date.now() + 10000;
-  for (;;) {
+  let refused = null;
+  m.socket = await h.poll(async () => {
     m.checkAlive();
-    if (fs.existsSync(sock)) {
-      try {
-        m.socket = await new Promise((resolve, reject) => {
-          const s = net.createConnection(sock, () => resolve(s));
-          s.once('error', reject);
-        });
-        break;
-      } catch (e) {
-        if (Date.now() > until) throw e;
-      }
+    if (!fs.existsSync(sock)) return null;
+    try {
+      return await new Promise((resolve, reject) => {
+        const s = net.createConnection(sock, () => resolve(s));
+        s.once('error', reject);
+      });
+    } catch (e) {
+      refused = e;
+      return null;
     }
-    if (Date.now() > until) throw new Error(`${label}: no QMP socket within 10 s`);
-    await h.sleep(20);
-  }
+  }, { timeout: 10000, every: 20, fail: () => (refused ? `${label}: QMP socket: ${refused.message}` : `${label}: no QMP socket within 10 s`) });
   m.socket.setEncoding('utf8');
   m.socket.on('data', (d) => m.onQmp(d));
   m.socket.on('error', () => {});
