@@ -16,6 +16,7 @@ const { parseArgs } = require('util');
 const { measureSetting, measureSizes, OURS, YARDSTICKS, FIT_FRAMES } = require('./measure');
 const { mouseWindowTicks } = require('./fit');
 const { CORE_NAMES, resultsMarkdown } = require('./report');
+const { wholeNumber } = require('../emulator/numbers');
 
 const USAGE = 'usage: node bench/bench.js --bin DIR --refs DIR [--cycles N,N] [--cores dosboxx,dosbox] [--out DIR]';
 
@@ -31,10 +32,10 @@ function readArgs(argv) {
       out: { type: 'string', default: __dirname },
     },
   });
-  const cycles = values.cycles.split(',').map((c) => (/^\d+$/.test(c) && Number(c) > 0 ? Number(c) : NaN));
+  const cycles = values.cycles.split(',').map((c) => wholeNumber(c, 1, 1000000));
   const cores = values.cores.split(',');
   if (!values.refs) throw new Error('--refs is needed');
-  if (cycles.some(Number.isNaN)) throw new Error(`--cycles: not whole numbers above 0: ${values.cycles}`);
+  if (cycles.includes(null)) throw new Error(`--cycles: not whole numbers from 1 to 1000000: ${values.cycles}`);
   const unknown = cores.filter((c) => !CORE_NAMES[c]);
   if (unknown.length) throw new Error(`--cores: no core ${unknown.join(', ')}; use ${Object.keys(CORE_NAMES).join(', ')}`);
   return { bin: path.resolve(values.bin), refs: path.resolve(values.refs), cycles, cores, out: path.resolve(values.out) };
