@@ -8,7 +8,13 @@
 //   --network    listen on every network of this machine (a phone on the same
 //                Wi-Fi can open the page), not only on 127.0.0.1
 // The .COM files come from $DOS_BIN or the repository's build/.
-// Prints the address to open once it listens; Ctrl-C stops it.
+// It takes the port before it builds (a second server on a port in use
+// ends there, the first one's folder untouched) and prints the address to
+// open once the page is built; Ctrl-C stops it.
+//
+// Only the folder's regular files are served, reached through no symbolic
+// link and no hidden name (.NAME); a request it cannot make sense of is a
+// 400, and no request ends the server.
 //
 // Each file goes out compressed when the build made a smaller copy beside
 // it (NAME.br, NAME.gz) and the browser takes that encoding. Files with a
