@@ -89,6 +89,20 @@ function straightLine(entries) {
   return { entriesPerLine: slope, rms: Math.sqrt(ss / n) };
 }
 
+// The least-squares line through points [x, y]: { intercept, slope, rms }
+// (rms the root mean square of the distances from it).
+function lineFit(points) {
+  const n = points.length;
+  if (n < 2) throw new Error('a line needs two points at least');
+  let sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (const [x, y] of points) { sx += x; sy += y; sxx += x * x; sxy += x * y; }
+  const slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+  const intercept = (sy - slope * sx) / n;
+  let ss = 0;
+  for (const [x, y] of points) ss += (y - intercept - slope * x) ** 2;
+  return { intercept, slope, rms: Math.sqrt(ss / n) };
+}
+
 // raster's figures from the fits of consecutive frames: the median fit's
 // passes a line and DAC writes a frame, and the spread of the fits.
 function rasterFigures(fits) {
@@ -132,5 +146,5 @@ const cyclesPerFrame = (cycles) => (cycles * 1000) / FRAME_HZ;
 
 module.exports = {
   PIT_HZ, TICK_COUNTS, FRAME_HZ, LINES, PASSES_PER_ENTRY, ENTRIES,
-  mouseWindowTicks, median, blueLines, fitLines, rasterFigures, farewellFrames, mousePasses, cyclesPerFrame,
+  mouseWindowTicks, median, blueLines, fitLines, lineFit, rasterFigures, farewellFrames, mousePasses, cyclesPerFrame,
 };

@@ -2,8 +2,9 @@
 ; for RASTER.COM: the loop of loops/raster.inc (the same work a pass, the
 ; same port operations in the same order) behind the same title screen,
 ; whose five texts are stored straight into text memory (the bench only
-; looks at columns 2-9, background on every row). With -DREP_OUTSB the
-; loop's REP OUTSB build (RASTREP.COM).
+; looks at columns 2-9, background on every row). Also its loop's REP
+; OUTSB build:
+; also built as RASTREP.COM with -DREP_OUTSB
         cpu     386
         org     100h
 
