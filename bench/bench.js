@@ -2,8 +2,11 @@
 // Measures the pack's programs beside the hand-written yardsticks, in
 // emulated time and in bytes, and writes RESULTS.md and its picture:
 //
-//   node bench/bench.js --bin DIR --refs DIR [--cycles 3000,10000,30000]
-//        [--cores dosboxx,dosbox] [--out DIR]
+//   node bench/bench.js --bin DIR --refs DIR [--cycles N,N...] [--cores ID,ID...]
+//        [--out DIR]
+//
+// By default the default speed (dosbox.conf), 10000 and 30000 cycles, on
+// every core of emulator/cores.json.
 //
 // --bin holds our .COM files and their ELFs, --refs the yardsticks and
 // BENCHRUN.COM (bench/CMakeLists.txt assembles them); --out is where the
@@ -15,10 +18,10 @@ const path = require('path');
 const { parseArgs } = require('util');
 const { measureSetting, measureSizes, measured, FIT_FRAMES } = require('./measure');
 const { mouseWindowTicks } = require('./fit');
-const { CORE_NAMES, coreName, results } = require('./report');
+const { results } = require('./report');
+const { CORE_IDS, core, coreName, defaultCycles } = require('../emulator');
 
-const DEFAULT_CYCLES = 3000;
-const USAGE = 'usage: node bench/bench.js --bin DIR --refs DIR [--cycles N,N] [--cores dosboxx,dosbox] [--out DIR]';
+const USAGE = `usage: node bench/bench.js --bin DIR --refs DIR [--cycles N,N] [--cores ${CORE_IDS.join(',')}] [--out DIR]`;
 
 // { bin, refs, cycles: [N], cores: [id], out } from the command line.
 function readArgs(argv) {
@@ -27,8 +30,8 @@ function readArgs(argv) {
     options: {
       bin: { type: 'string', default: path.join(__dirname, '..', 'build') },
       refs: { type: 'string' },
-      cycles: { type: 'string', default: `${DEFAULT_CYCLES},10000,30000` },
-      cores: { type: 'string', default: Object.keys(CORE_NAMES).join(',') },
+      cycles: { type: 'string', default: `${defaultCycles()},10000,30000` },
+      cores: { type: 'string', default: CORE_IDS.join(',') },
       out: { type: 'string', default: __dirname },
     },
   });
@@ -36,8 +39,7 @@ function readArgs(argv) {
   const cores = values.cores.split(',');
   if (!values.refs) throw new Error('--refs is needed');
   if (cycles.some(Number.isNaN)) throw new Error(`--cycles: not whole numbers above 0: ${values.cycles}`);
-  const unknown = cores.filter((c) => !CORE_NAMES[c]);
-  if (unknown.length) throw new Error(`--cores: no core ${unknown.join(', ')}; use ${Object.keys(CORE_NAMES).join(', ')}`);
+  for (const id of cores) core(id); // throws naming the cores there are
   return { bin: path.resolve(values.bin), refs: path.resolve(values.refs), cycles, cores, out: path.resolve(values.out) };
 }
 
@@ -59,7 +61,7 @@ async function main() {
   }
   const files = results({
     cores: opts.cores, settings, sizes: measureSizes(opts), measures: measured(),
-    fitFrames: FIT_FRAMES, windowTicks: mouseWindowTicks(), defaultCycles: DEFAULT_CYCLES,
+    fitFrames: FIT_FRAMES, windowTicks: mouseWindowTicks(), defaultCycles: defaultCycles(),
   });
   fs.mkdirSync(opts.out, { recursive: true });
   for (const [name, text] of Object.entries(files)) fs.writeFileSync(path.join(opts.out, name), text);

@@ -4,7 +4,7 @@
 # bench/whole/*.asm (each program whole, platform included), in emulated
 # time and in bytes, and writes bench/RESULTS.md with its picture.
 #
-#   bench/bench.sh [--cycles 3000,10000,30000] [--cores dosboxx,dosbox] [--out DIR]
+#   bench/bench.sh [--cycles N,N...] [--cores ID,ID...] [--out DIR]   (bench/bench.js)
 #
 # --out DIR writes the results there instead (./run.sh --bench: build/bench/).
 #

@@ -13,7 +13,7 @@
 
 const fs = require('fs');
 const path = require('path');
-const { startSession, sleep, programs, KEY } = require('../emulator');
+const { startSession, poll, programs, KEY } = require('../emulator');
 const { blueLines, fitLines, rasterFigures, farewellFrames, mousePasses } = require('./fit');
 const { programParts } = require('./parts');
 
@@ -64,22 +64,20 @@ const FAREWELL_WAIT_MS = 600000;
 // returns rasterFigures' result.
 async function measureRaster(s, name) {
   const fits = [];
-  const until = Date.now() + 60000;
   let seen = s.frameCount;
   let lastNew = Date.now();
-  while (fits.length < FIT_FRAMES) {
+  await poll(() => {
     // Frames come only when the screen changes: bars that stand perfectly
     // still send none, and then the frames fitted so far have to do.
-    if (fits.length && Date.now() - lastNew > 3000) break;
-    if (Date.now() > until) throw new Error(`${s.label}: ${name} showed no steady bars (${fits.length} frames fitted)`);
-    await sleep(30);
-    if (!s.frame || s.frame.seq === seen) continue;
+    if (fits.length && Date.now() - lastNew > 3000) return true;
+    if (!s.frame || s.frame.seq === seen) return false;
     seen = s.frame.seq;
     lastNew = Date.now();
     const fit = fitLines(blueLines(s.frame, s.core));
-    if (!fit || fit.rms > 1.5) { fits.length = 0; continue; }
-    fits.push(fit);
-  }
+    if (!fit || fit.rms > 1.5) fits.length = 0;
+    else fits.push(fit);
+    return fits.length >= FIT_FRAMES;
+  }, { timeout: 60000, every: 30, fail: () => `${s.label}: ${name} showed no steady bars (${fits.length} frames fitted)` });
   return rasterFigures(fits);
 }
 

@@ -13,8 +13,7 @@ const { ratioPicture } = require('./picture');
 const TEMPLATE = path.join(__dirname, 'RESULTS.template.md');
 const PICTURE = 'ratios.svg';
 
-const CORE_NAMES = { dosboxx: 'DOSBox-X', dosbox: 'DOSBox' };
-const coreName = (id) => CORE_NAMES[id] || id;
+const { coreName } = require('../emulator/cores');
 
 const fmt = (x, d = 0) => x.toLocaleString('en-US', { minimumFractionDigits: d, maximumFractionDigits: d });
 
@@ -249,4 +248,4 @@ function results(m, template = fs.readFileSync(TEMPLATE, 'utf8')) {
   return { 'RESULTS.md': md, [PICTURE]: ratioPicture(bars, defaultCycles) };
 }
 
-module.exports = { CORE_NAMES, coreName, fmt, verdict, range, list, standing, rasterLines, fillTemplate, fill, results, PICTURE };
+module.exports = { fmt, verdict, range, list, standing, rasterLines, fillTemplate, fill, results, PICTURE };

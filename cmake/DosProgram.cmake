@@ -63,27 +63,11 @@ find_program(DOS_OBJCOPY NAMES objcopy REQUIRED)
 # DOS_IMAGE_LIMIT bytes, checked after the link (cmake/ComImage.cmake).
 set(DOS_IMAGE_LIMIT 1024)
 
-# The program catalogue: one program a line, name, DOS name, the key that
-# ends it and what it does, tab-separated; # starts a comment.
+# The program catalogue (programs.tsv): DOS_PROGRAMS, DOS_NAME_<name>.
+include(${CMAKE_CURRENT_LIST_DIR}/Catalogue.cmake)
 set(DOS_CATALOGUE ${DOS_TREE}/programs.tsv)
 set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${DOS_CATALOGUE})
-file(READ ${DOS_CATALOGUE} _dos_catalogue)
-# Only the first two fields count here: a ; in the others must not split
-# the list of lines.
-string(REPLACE ";" "," _dos_catalogue "${_dos_catalogue}")
-string(REPLACE "\n" ";" _dos_catalogue "${_dos_catalogue}")
-set(DOS_PROGRAMS)
-foreach(line IN LISTS _dos_catalogue)
-    string(REGEX REPLACE "\r$" "" line "${line}")
-    if(line STREQUAL "" OR line MATCHES "^#")
-        continue()
-    endif()
-    if(NOT line MATCHES "^([a-z][a-z0-9_]*)\t([A-Z0-9_]+\.COM)\t[^\t]+\t[^\t]+$")
-        message(FATAL_ERROR "${DOS_CATALOGUE}: cannot read the line \"${line}\"")
-    endif()
-    list(APPEND DOS_PROGRAMS ${CMAKE_MATCH_1})
-    set(DOS_NAME_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
-endforeach()
+dos_read_catalogue(${DOS_CATALOGUE})
 
 # All the .COM files of the catalogue.
 add_custom_target(dos_programs)

@@ -5,14 +5,15 @@
 //
 //   index.html                        the page (from web/), naming the files
 //                                     below by their hashed names
-//   app.H.js, style.H.css, offline.H.js   the page's script, style and its
-//                                     offline keeper (from web/)
-//   batch.H.js, link.H.js, keymap.H.js,   the page's modules (from web/)
-//   touch.H.js, view.H.js
-//   lib/keys.H.js, lib/screen.H.js    the emulator layer's key codes and
-//                                     screen-text decoder (from emulator/)
+//   style.H.css, offline.H.js         the page's style and its offline keeper
+//   app.H.js, player.H.js, ...        the page's ES modules: web/app.mjs and
+//                                     every module it imports from web/
+//                                     (NAME.mjs as NAME.H.js) and from
+//                                     emulator/ (the key codes and the
+//                                     screen-text decoder, as lib/NAME.H.js),
+//                                     their imports naming the hashed files
 //   sw.js                             the service worker offline.js starts
-//   pack.H.js                         the programs (programs.tsv), the speeds
+//   pack.H.js                         a module of the programs (programs.tsv), the speeds
 //                                     and the dosbox configuration of each
 //                                     core and speed (emulator/dosbox.conf),
 //                                     the emulator's text font (font.json)
@@ -47,10 +48,13 @@ const HERE = __dirname;
 const REPO = path.resolve(HERE, '..');
 const emulator = require('../emulator');
 
-// The files index.html names, which get hashed names.
-const PAGE_FILES = ['app.js', 'style.css', 'offline.js', 'batch.js', 'link.js', 'keymap.js', 'touch.js', 'view.js'];
-// Modules of the emulator layer that the page loads as they are, in lib/.
-const LIB_FILES = ['keys.js', 'screen.js'];
+// The files index.html names, which get hashed names, besides the page's
+// first module (app.js).
+const PAGE_FILES = ['style.css', 'offline.js'];
+// The page's first module; the build follows its imports.
+const ENTRY_MODULE = path.join(HERE, 'app.mjs');
+// The module the build makes, which the page imports as ./pack.js.
+const PACK_MODULE = path.join(HERE, 'pack.js');
 // DOSBox-X plays by default (it has Ctrl-Break); DOSBox loads faster. The
 // loader's property that names each core's script.
 const CORE_FILES = { dosboxx: ['wdosbox-x', 'wdosboxxJs'], dosbox: ['wdosbox', 'wdosboxJs'] };
@@ -133,9 +137,9 @@ function emulatorsPackage() {
   }
 }
 
-// What the page knows of the pack, as a script that sets window.DOSPACK,
-// and the names of the cores' scripts, which the loader takes from its own
-// properties.
+// What the page knows of the pack, as a module whose default export it
+// is, which also gives the loader the names of the cores' scripts (the
+// loader takes them from its own properties).
 function packScript(coreScripts) {
   const programs = {};
   for (const p of emulator.programs()) programs[p.name] = { file: p.dos, about: `${p.about} ${emulator.endsSentence(p)}` };
@@ -149,7 +153,46 @@ function packScript(coreScripts) {
   const { glyphs } = JSON.parse(fs.readFileSync(path.join(HERE, 'font.json'), 'utf8'));
   const pack = { programs, speeds: SPEEDS, defaultCycles: DEFAULT_CYCLES, dosboxConfs, glyphs };
   const names = Object.entries(coreScripts).map(([core, file]) => `emulators.${CORE_FILES[core][1]} = ${JSON.stringify(file)};\n`).join('');
-  return `// Made by web/build.js from programs.tsv, emulator/dosbox.conf and the emulator's font.\nwindow.DOSPACK = ${JSON.stringify(pack, null, 2)};\n${names}`;
+  return `// Made by web/build.js from programs.tsv, emulator/dosbox.conf and the emulator's font.\nexport default ${JSON.stringify(pack, null, 2)};\n${names}`;
+}
+
+// The built name of a module of the tree: web/NAME.mjs is NAME.js,
+// emulator/NAME.mjs lib/NAME.js, before its hash.
+function moduleName(file) {
+  const rel = path.relative(REPO, file).split(path.sep).join('/');
+  const m = /^(web|emulator)\/([\w-]+)\.m?js$/.exec(rel);
+  if (!m) throw new BuildError(`the page imports ${rel}, which is neither in web/ nor in emulator/`);
+  return `${m[1] === 'web' ? '' : 'lib/'}${m[2]}.js`;
+}
+
+// Relative specifiers of static imports and re-exports.
+const IMPORT = /(\bfrom\s*|\bimport\s*)(['"])(\.{1,2}\/[^'"]+)\2/g;
+
+// Writes the module `entry` and every module it imports, each under its
+// hashed name with its imports naming the hashed names of theirs (so a
+// change anywhere gives new names up to the first module). `made` holds
+// the contents of modules the build makes, by their path.
+function writeModules(entry, made, read, writeHashed, renamed) {
+  const done = new Map(); // file -> hashed name
+  const visiting = new Set();
+  const visit = (file) => {
+    if (done.has(file)) return done.get(file);
+    if (visiting.has(file)) throw new BuildError(`the page's modules import each other in a circle at ${file}`);
+    visiting.add(file);
+    const name = moduleName(file);
+    let text = Object.hasOwn(made, file) ? made[file] : read(file).toString('utf8');
+    text = text.replace(IMPORT, (all, lead, quote, spec) => {
+      const target = visit(path.resolve(path.dirname(file), spec));
+      let rel = path.posix.relative(path.posix.dirname(name), target);
+      if (!rel.startsWith('.')) rel = `./${rel}`;
+      return `${lead}${quote}${rel}${quote}`;
+    });
+    writeHashed(name, Buffer.from(text));
+    visiting.delete(file);
+    done.set(file, renamed.get(name));
+    return renamed.get(name);
+  };
+  visit(entry);
 }
 
 function copy(from, to) {
@@ -186,7 +229,6 @@ function build(outDir, { dosBin = process.env.DOS_BIN || path.join(REPO, 'build'
     return fs.readFileSync(file);
   };
   for (const f of PAGE_FILES) writeHashed(f, read(path.join(HERE, f)));
-  for (const f of LIB_FILES) writeHashed(`lib/${f}`, read(path.join(REPO, 'emulator', f)));
   writeHashed('emulators/emulators.js', read(path.join(emu.dist, 'emulators.js')));
   const coreScripts = {};
   for (const [core, [base]] of Object.entries(CORE_FILES)) {
@@ -197,7 +239,7 @@ function build(outDir, { dosBin = process.env.DOS_BIN || path.join(REPO, 'build'
     fs.writeFileSync(path.join(tmp, 'emulators', coreScripts[core]), js);
     fs.writeFileSync(path.join(tmp, 'emulators', `${base}.${hash}.wasm`), wasm);
   }
-  writeHashed('pack.js', packScript(coreScripts));
+  writeModules(ENTRY_MODULE, { [PACK_MODULE]: packScript(coreScripts) }, read, writeHashed, renamed);
   copy(path.join(emu.root, 'LICENSE'), path.join(tmp, 'emulators', 'LICENSE.txt'));
   for (const p of PROGRAMS) copy(path.join(bin, p), path.join(tmp, 'dos', p));
   // The release files for download, from the programs the page plays.
@@ -211,9 +253,9 @@ function build(outDir, { dosBin = process.env.DOS_BIN || path.join(REPO, 'build'
   // built with, and links each program and its bundle.
   const links = (href) => emulator.programs().map((p) => `<a href="${href(p.dos)}" download>${href(p.dos).split('/')[1]}</a>`).join(', ');
   let html = read(path.join(HERE, 'index.html')).toString('utf8');
-  for (const [name, hashed] of renamed) {
+  for (const name of [...PAGE_FILES, 'emulators/emulators.js', moduleName(ENTRY_MODULE)]) {
     if (!html.includes(`"${name}"`)) throw new BuildError(`web/index.html does not name "${name}"`);
-    html = html.replaceAll(`"${name}"`, `"${hashed}"`);
+    html = html.replaceAll(`"${name}"`, `"${renamed.get(name)}"`);
   }
   fs.writeFileSync(path.join(tmp, 'index.html'), html
     .replaceAll('@EMULATORS_VERSION@', emu.version)

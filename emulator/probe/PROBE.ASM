@@ -93,10 +93,7 @@ start:
         mov     [exit_ax], ax
         mov     sp, stack_top           ; G may overwrite the default stack
         cld
-        mov     si, 81h
-        xor     bx, bx
-        mov     bl, [80h]
-        mov     byte [81h + bx], 0Dh
+        call    tail_start
         call    skip_blanks
         cmp     al, 0Dh
         jne     next_cmd
@@ -165,18 +162,7 @@ default_cmd:
 
 ; ---------------------------------------------------------------- parsing
 
-; si -> first character that is not a blank or tab; al = that character
-skip_blanks:
-        mov     al, [si]
-        cmp     al, ' '
-        je      .skip
-        cmp     al, 9
-        jne     .done
-.skip:
-        inc     si
-        jmp     skip_blanks
-.done:
-        ret
+%include "emulator/probe/cmdline.inc"
 
 ; after a command and its arguments: a blank, a tab or the line end
 need_end_of_token:
@@ -194,32 +180,8 @@ need_end_of_token:
 get_hex:
         call    skip_blanks
         mov     [token], si
-        xor     dx, dx
-        xor     cx, cx                  ; digits seen
-.digit:
-        mov     al, [si]
-        sub     al, '0'
-        cmp     al, 9
-        jbe     .add
-        mov     al, [si]
-        and     al, 0DFh
-        sub     al, 'A'
-        cmp     al, 5
-        ja      .end
-        add     al, 10
-.add:
-        shl     dx, 1
-        shl     dx, 1
-        shl     dx, 1
-        shl     dx, 1
-        or      dl, al
-        inc     si
-        inc     cx
-        cmp     cx, 4
-        jbe     .digit
-        jmp     bad_option_pop
-.end:
-        jcxz    bad_option_pop
+        call    hex_word
+        jc      bad_option_pop
         call    need_end_of_token
         mov     ax, dx
         ret
@@ -229,20 +191,9 @@ get_name:
         call    skip_blanks
         mov     [token], si
         mov     di, fname
-        xor     cx, cx
-.char:
-        mov     al, [si]
-        cmp     al, ' '
-        jbe     .end                    ; blank, tab, line end
-        stosb
-        inc     si
-        inc     cx
-        cmp     cx, 12
-        jbe     .char
-        jmp     bad_option_pop
-.end:
-        jcxz    bad_option_pop
-        mov     byte [di], 0
+        mov     cx, 12
+        call    copy_word
+        jc      bad_option_pop
         ret
 
 bad_option_pop:                         ; reached from inside a handler

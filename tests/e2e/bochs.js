@@ -129,19 +129,14 @@ async function start(image, { label = NAME } = {}) {
   m.proc.stdout.on('data', (d) => m.chunks.push(d));
   m.proc.on('exit', (code, signal) => { m.exited = signal || `exit code ${code}`; });
   // rfb takes the first free port from 5900 on and says which in its log.
-  const until = Date.now() + 15000;
-  let port = null;
-  while (port === null) {
+  const port = await h.poll(() => {
     m.checkAlive();
+    let found = null;
     try {
-      const found = /listening for connections on port (\d+)/.exec(fs.readFileSync(m.log, 'latin1'));
-      if (found) port = Number(found[1]);
+      found = /listening for connections on port (\d+)/.exec(fs.readFileSync(m.log, 'latin1'));
     } catch { /* not yet */ }
-    if (port === null) {
-      if (Date.now() > until) throw new Error(`${label}: Bochs's rfb display did not start within 15 s`);
-      await h.sleep(20);
-    }
-  }
+    return found && Number(found[1]);
+  }, { timeout: 15000, every: 20, fail: `${label}: Bochs's rfb display did not start within 15 s` });
   m.vnc = await vncConnect(port);
   m.vnc.on('error', () => {});
   return m;

@@ -14,7 +14,7 @@ const { DIST, ARCHIVE, IMAGE } = require('../dist/release');
 
 const archive = readZip(fs.readFileSync(path.join(DIST, ARCHIVE)));
 
-for (const prog of Object.values(c.PROGRAMS)) {
+for (const prog of Object.values(c.plainRuns())) {
   c.coreTest(`${prog.com} out of the archive runs and ends as built`, async (t, core) => {
     const entry = archive.find((e) => e.name === prog.com);
     assert.ok(entry, `${prog.com} is not in the archive`);
@@ -39,8 +39,8 @@ c.coreTest('the floppy image mounts as A:, lists the files and RASTER.COM runs f
       const [base, ext] = name.split('.');
       assert.match(listing, new RegExp(`${base}\\s+${ext}\\b`), `DIR A: does not list ${name}:\n${listing}`);
     }
-    await c.PROGRAMS.raster.drive(s);
-    c.expectState(await h.waitState(s, 'A1.BIN'), c.PROGRAMS.raster.want, 'RASTER.COM run from the floppy');
+    await c.plainRuns().raster.drive(s);
+    c.expectState(await h.waitState(s, 'A1.BIN'), c.plainRuns().raster.want, 'RASTER.COM run from the floppy');
   } finally {
     await s.close();
   }

@@ -38,8 +38,8 @@ function fwTest(name, skip, fn) {
   test(`${name} [${driver.NAME}]`, { timeout: 90000, skip: absent || skip }, fn);
 }
 
-const RASTER = c.PROGRAMS.raster.want;
-const FAREWELL = c.PROGRAMS.farewell.want;
+const RASTER = c.plainRuns().raster.want;
+const FAREWELL = c.plainRuns().farewell.want;
 
 // The deepest stack use seen on this BIOS, by program, over every run;
 // `what` starts with the program's name or its DOS name.
@@ -188,16 +188,14 @@ fwTest('mousestat without a driver says so and ends on Esc, the Esc left', qemuO
 
 // Polls the live screen until rows ([row, text]) show.
 async function waitScreen(m, want, what, timeout = 5000) {
-  const until = Date.now() + timeout;
   let rows = null;
-  for (;;) {
+  await h.poll(async () => {
     rows = await m.screenRows();
-    if (rows && want.every(([row, text]) => rows[row - 1] === text.padEnd(80, ' '))) return;
-    if (Date.now() > until) {
-      throw new Error(`${what}: expected ${want.map(([row, text]) => `row ${row} ${JSON.stringify(text)}`).join(', ')}; the screen:\n${(rows || []).slice(0, 6).join('\n')}`);
-    }
-    await h.sleep(50);
-  }
+    return rows && want.every(([row, text]) => rows[row - 1] === text.padEnd(80, ' '));
+  }, {
+    timeout,
+    fail: () => `${what}: expected ${want.map(([row, text]) => `row ${row} ${JSON.stringify(text)}`).join(', ')}; the screen:\n${(rows || []).slice(0, 6).join('\n')}`,
+  });
 }
 
 // With the fixture driver the rows follow the PS/2 mouse. Moving it one

@@ -1,10 +1,10 @@
 'use strict';
-// web/batch.js: the page's batch file, run line by line under a model of the
+// web/batch.mjs: the page's batch file, run line by line under a model of the
 // DOS shell's few commands it uses (set, if errorlevel, echo to a file, labels).
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { runBatch, exitCodeOf, exitCodeText, START_FILE, END_FILE } = require('../../web/batch');
+const { runBatch, exitCodeOf, exitCodeText, START_FILE, END_FILE } = require('../../web/batch.mjs');
 
 // What the batch file writes, in order, when `file` ends with `code`.
 function shell(batch, file, code) {

@@ -1,13 +1,10 @@
 'use strict';
-// emulator/screen.js: glyphs read off a font table, and text and colours
+// emulator/screen.mjs: glyphs read off a font table, and text and colours
 // read back from frames drawn here with a made-up font.
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('fs');
-const path = require('path');
-const vm = require('vm');
-const { glyphsFromFrame, makeFont, decodeText, UNKNOWN } = require('../../emulator/screen');
+const { glyphsFromFrame, makeFont, decodeText, UNKNOWN } = require('../../emulator/screen.mjs');
 
 // 256 glyphs of 9 x 16 as '0'/'1' strings, row by row: 0, 32 and 255 blank
 // as in the emulators' fonts, 196 the horizontal line (row 8), every other
@@ -115,10 +112,4 @@ test('glyphsFromFrame reads the 256 glyphs off the font table, and nothing off a
   half.rgb.fill(0, (16 * 720 + 0) * 3); // rows 1 and below still empty
   assert.strictEqual(glyphsFromFrame(half), null);
   assert.strictEqual(glyphsFromFrame(drawText(['AB'])), null);
-});
-
-test('as a plain script, the way the page loads it, it sets the global dosScreen', () => {
-  const page = vm.createContext({});
-  vm.runInContext(fs.readFileSync(path.join(__dirname, '../../emulator/screen.js'), 'utf8'), page);
-  assert.strictEqual(vm.runInContext('typeof dosScreen.decodeText', page), 'function');
 });

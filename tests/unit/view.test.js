@@ -1,10 +1,10 @@
 'use strict';
-// web/view.js: the screen's scaling, the screenshot's size, the text view's
+// web/view.mjs: the screen's scaling, the screenshot's size, the text view's
 // news and the font's packing.
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { crisp, shotSize, fillImage, changedRows, CP437, screenRows, packGlyphs, unpackGlyphs } = require('../../web/view');
+const { crisp, shotSize, fillImage, changedRows, CP437, screenRows, packGlyphs, unpackGlyphs } = require('../../web/view.mjs');
 
 test('the screen is crisp only where it has a device pixel for every pixel of the picture', () => {
   for (const [box, dpr, picture, want] of [

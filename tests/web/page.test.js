@@ -18,7 +18,7 @@ const {
   screenFont, screenRows, waitText, cellPoint, pressKey,
 } = require('../../browser');
 const { decodeText, pixel, programs, emulatorsPackage, DOS_BIN } = require('../../emulator');
-const { unpackGlyphs } = require('../../web/view');
+const { unpackGlyphs } = require('../../web/view.mjs');
 const { FAREWELL_TEXT } = require('../texts');
 const { readZip } = require('../dist/zip');
 const { VERSION, ARCHIVE, IMAGE, bundleName } = require('../dist/release');

@@ -1,0 +1,188 @@
+// Plays one program of the pack in DOSBox-X or DOSBox (the `emulators`
+// package, in a worker): the page's shell over the player (player.mjs, the
+// run's life from start to end). Its parts: canvas.mjs (the screen, its
+// scaling, screenshot and fullscreen), input.mjs (keyboard, mouse, finger
+// and the keys on screen), text.mjs (the text view), link.mjs (the
+// settings in the link), batch.mjs (the exit code's meaning).
+//
+// The state of the page is on <body data-state>: loading, running, ended
+// or failed (and data-paused while paused); window.dospack is the current
+// run (program, core, cycles, exit code, the times of the first frame and
+// of the emulator's stop after the end).
+
+import PACK from './pack.js';
+import { exitCodeText } from './batch.mjs';
+import { readLink as parseLink, linkHash } from './link.mjs';
+import { createPlayer } from './player.mjs';
+import { createCanvas } from './canvas.mjs';
+import { createInput } from './input.mjs';
+import { createTextView } from './text.mjs';
+
+// The programs ({ name: { file, about } }, in the picker's order), the
+// speeds, the dosbox configuration of each core and speed, and the
+// emulator's text font come from pack.js, which the page's build makes.
+const { programs: PROGRAMS, speeds: SPEEDS, defaultCycles, dosboxConfs, glyphs } = PACK;
+const { emulators } = globalThis;
+
+// DOSBox-X raises INT 1Bh on Ctrl+Pause, as a PC's BIOS does, and spends
+// about 1 s on its BIOS logo before each start (no setting removes it);
+// the DOSBox core loads in a fifth of the bytes but has no Ctrl-Break.
+const CORES = {
+  dosboxx: { name: 'DOSBox-X', start: (init) => emulators.dosboxXWorker(init) },
+  dosbox: { name: 'DOSBox', start: (init) => emulators.dosboxWorker(init) },
+};
+const CHOICES = {
+  programs: Object.keys(PROGRAMS), cycles: SPEEDS.map((s) => s.cycles), cores: Object.keys(CORES),
+  defaultCycles, defaultCore: 'dosboxx',
+};
+
+const $ = (id) => document.getElementById(id);
+const picker = $('program');
+const speed = $('speed');
+const statusLine = $('status');
+const pauseButton = $('pause');
+const ended = $('ended');
+for (const [name, p] of Object.entries(PROGRAMS)) picker.add(new Option(`${name} (${p.file})`, name));
+for (const s of SPEEDS) speed.add(new Option(`${s.cycles} cycles: ${s.machine}`, String(s.cycles)));
+
+emulators.pathPrefix = new URL('emulators/', document.baseURI).href;
+
+// A fresh copy every time: the emulator hands the buffer over to its
+// worker, which leaves it empty here.
+const programBytes = {};
+async function fetchProgram(file) {
+  if (!programBytes[file]) {
+    const res = await fetch(`dos/${file}`);
+    if (!res.ok) throw new Error(`dos/${file}: ${res.status} ${res.statusText}`);
+    programBytes[file] = new Uint8Array(await res.arrayBuffer());
+  }
+  return programBytes[file].slice();
+}
+
+const touchScreen = () => navigator.maxTouchPoints > 0 || matchMedia('(pointer: coarse)').matches;
+document.body.dataset.input = touchScreen() ? 'touch' : 'desk';
+
+const canvas = createCanvas();
+const text = createTextView({ canvas, glyphs });
+
+const player = createPlayer({
+  cores: CORES,
+  programs: PROGRAMS,
+  confOf: (core, cycles) => dosboxConfs[`${core}/${cycles}`],
+  fetchProgram,
+  now: () => performance.now(),
+  onChange: changed,
+  onFrame: (run, ci, rgb, rgba) => {
+    if (canvas.draw(ci, rgb, rgba)) text.news();
+  },
+});
+
+const input = createInput({ player, canvas: canvas.element, touchScreen, statusLine, runningText });
+
+// ---- what the page says
+
+function runningText(run = player.run) {
+  const since = run.firstFrameAt === null ? ''
+    : run.id === 1 ? `; first frame ${(run.firstFrameAt / 1000).toFixed(2)} s after the page began to load`
+      : `; first frame ${((run.firstFrameAt - run.startedAt) / 1000).toFixed(2)} s after the start`;
+  return `${run.why}${run.file} is running on ${run.coreName} at ${run.cycles} cycles${since}.`;
+}
+
+function showState(run, words) {
+  document.body.dataset.state = run.state;
+  statusLine.textContent = words;
+  $('screenshot').disabled = run.firstFrameAt === null;
+  pauseButton.disabled = run.state !== 'running';
+  ended.hidden = run.state !== 'ended';
+}
+
+function showPaused(run) {
+  pauseButton.setAttribute('aria-pressed', String(run.paused));
+  const [pauseLabel, resumeLabel] = pauseButton.children;
+  pauseLabel.setAttribute('aria-hidden', String(run.paused));
+  resumeLabel.setAttribute('aria-hidden', String(!run.paused));
+  if (run.paused) document.body.dataset.paused = run.pauseReason;
+  else delete document.body.dataset.paused;
+}
+
+function changed(run, what) {
+  if (what === 'cancelled') return;
+  window.dospack = run;
+  switch (what) {
+    case 'loading':
+      showPaused(run);
+      picker.value = run.program;
+      speed.value = String(run.cycles);
+      $('about').textContent = PROGRAMS[run.program].about;
+      showState(run, `${run.why}starting ${run.file} on ${run.coreName} at ${run.cycles} cycles...`);
+      break;
+    case 'running':
+      showState(run, runningText(run));
+      if (document.hidden) player.pause('hidden');
+      break;
+    case 'paused':
+      showPaused(run);
+      statusLine.textContent = run.pauseReason === 'hidden'
+        ? `${run.file} paused by itself while the page was hidden. Resume goes on.`
+        : `${run.file} is paused. Resume goes on.`;
+      break;
+    case 'resumed':
+      showPaused(run);
+      statusLine.textContent = runningText(run);
+      break;
+    case 'ended': {
+      // A notice in the player (so that it shows in fullscreen too) over
+      // the program's last screen.
+      const words = `${run.file} ended with ${exitCodeText(run.exitCode)}.`;
+      $('ended-text').textContent = words;
+      showState(run, `${words} Run again (or Restart) runs it once more.`);
+      break;
+    }
+    case 'stopped':
+      text.news(true);
+      break;
+    case 'failed':
+      showState(run, `could not start: ${run.error}`);
+      console.error(run.error);
+      break;
+    default:
+  }
+}
+
+// ---- starts, restarts and the link
+
+function switchTo(settings, why) {
+  const hash = linkHash(settings, CHOICES);
+  if (location.hash !== hash) history.replaceState(null, '', hash);
+  return player.start(settings, why).done;
+}
+
+const readLink = () => parseLink(location.hash, CHOICES);
+const chosen = () => ({ program: picker.value, cycles: Number(speed.value), core: player.run?.core || readLink().core });
+const again = () => {
+  switchTo(chosen());
+  canvas.element.focus({ preventScroll: true });
+};
+
+picker.addEventListener('change', () => switchTo(chosen()));
+speed.addEventListener('change', () => switchTo(chosen(), 'Restarted at the new speed: '));
+$('restart').addEventListener('click', again);
+$('run-again').addEventListener('click', again);
+window.addEventListener('hashchange', () => {
+  const want = readLink();
+  const run = player.run;
+  if (want.program !== run?.program || want.cycles !== run?.cycles || want.core !== run?.core) switchTo(want);
+});
+
+pauseButton.addEventListener('click', () => (player.run?.paused ? player.resume() : player.pause('button')));
+document.addEventListener('visibilitychange', () => {
+  if (document.hidden) player.pause('hidden');
+});
+
+$('screenshot').addEventListener('click', () => {
+  const run = player.run;
+  if (run && run.firstFrameAt !== null) canvas.screenshot(`${run.program}-${run.cycles}.png`);
+});
+
+input.start();
+switchTo(readLink());
