@@ -4,7 +4,7 @@
 // yardstick its goal is judged against (1 level, above 1 ours ahead), on a
 // scale with its line at 1 and a mark at the program's goal.
 
-const WIDTH = 760;
+const LEGEND = 560;            // the legend's width, at the least
 const HEIGHT = 330;
 const TOP = 40;
 const BOTTOM = 270;            // the axis, where the scale starts
@@ -32,6 +32,8 @@ function scale(groups) {
 function ratioPicture(groups, defaultCycles) {
   const { lo, hi, step, y } = scale(groups);
   const cores = [...new Set(groups.flatMap((g) => g.bars.map((b) => b.core)))];
+  const barsWide = groups.reduce((w, g) => w + g.bars.length * (BAR + GAP) + cores.length * CORE_GAP + 24, 0);
+  const WIDTH = Math.max(LEGEND, LEFT + 16 + barsWide);
   const out = [];
   out.push(`<svg xmlns="http://www.w3.org/2000/svg" width="${WIDTH}" height="${HEIGHT}" viewBox="0 0 ${WIDTH} ${HEIGHT}" font-family="sans-serif" font-size="12">`);
   out.push(`<rect width="${WIDTH}" height="${HEIGHT}" fill="#ffffff"/>`);
