@@ -20,6 +20,7 @@ const { measureSetting, measureSizes, measured, FIT_FRAMES } = require('./measur
 const { mouseWindowTicks } = require('./fit');
 const { results } = require('./report');
 const { CORE_IDS, core, coreName, defaultCycles } = require('../emulator');
+const { wholeNumber } = require('../emulator/numbers');
 
 const USAGE = `usage: node bench/bench.js --bin DIR --refs DIR [--cycles N,N] [--cores ${CORE_IDS.join(',')}] [--out DIR]`;
 
@@ -35,10 +36,10 @@ function readArgs(argv) {
       out: { type: 'string', default: __dirname },
     },
   });
-  const cycles = values.cycles.split(',').map((c) => (/^\d+$/.test(c) && Number(c) > 0 ? Number(c) : NaN));
+  const cycles = values.cycles.split(',').map((c) => wholeNumber(c, 1, 1000000));
   const cores = values.cores.split(',');
   if (!values.refs) throw new Error('--refs is needed');
-  if (cycles.some(Number.isNaN)) throw new Error(`--cycles: not whole numbers above 0: ${values.cycles}`);
+  if (cycles.includes(null)) throw new Error(`--cycles: not whole numbers from 1 to 1000000: ${values.cycles}`);
   for (const id of cores) core(id); // throws naming the cores there are
   return { bin: path.resolve(values.bin), refs: path.resolve(values.refs), cycles, cores, out: path.resolve(values.out) };
 }
