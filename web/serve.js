@@ -19,9 +19,12 @@
 const fs = require('fs');
 const http = require('http');
 const { parseArgs } = require('util');
+const { pipeline } = require('stream');
+const fsp = require('fs/promises');
 const path = require('path');
 const os = require('os');
-const { build, BuildError, HASHED } = require('./build');
+const { build, outFolder, BuildError, HASHED } = require('./build');
+const { wholeNumber } = require('../emulator/numbers');
 
 const HOST = '127.0.0.1';
 const ANY_HOST = '0.0.0.0';
@@ -71,12 +74,27 @@ function readArgs(argv) {
   } catch (e) {
     usage(e.message);
   }
-  if (!/^\d+$/.test(values.port) || Number(values.port) > 65535) usage(`bad port: ${values.port}`);
-  return { ...values, port: Number(values.port) };
+  const port = wholeNumber(values.port, 0, 65535);
+  if (port === null) usage(`bad port: ${values.port} (a whole number from 0 to 65535)`);
+  return { ...values, port };
 }
 
-// Resolves a request path inside root, or null for anything outside it.
-function fileFor(root, urlPath) {
+// The path of a request's target: its origin form (/a/b?q) or absolute
+// form (http://host/a/b); null for anything else, which is answered 400.
+function targetPath(target) {
+  if (target.startsWith('/')) return target.replace(/[?#].*$/s, '');
+  if (!/^https?:\/\//i.test(target)) return null;
+  try {
+    return new URL(target).pathname;
+  } catch {
+    return null;
+  }
+}
+
+// The names along a request path inside the served folder, or null for a
+// path outside it or through a hidden name (.git, .env: dotfiles are not
+// served).
+function namesFor(urlPath) {
   let rel;
   try {
     rel = decodeURIComponent(urlPath);
@@ -85,8 +103,14 @@ function fileFor(root, urlPath) {
   }
   if (rel.includes('\0')) return null;
   if (rel.endsWith('/')) rel += 'index.html';
-  const file = path.resolve(root, `.${path.posix.normalize(`/${rel}`)}`);
-  return file.startsWith(root + path.sep) ? file : null;
+  const names = path.posix.normalize(`/${rel}`).split('/').filter(Boolean);
+  return names.length && !names.some((n) => n.startsWith('.')) ? names : null;
+}
+
+// Resolves a request path inside root, or null for anything outside it.
+function fileFor(root, urlPath) {
+  const names = namesFor(urlPath);
+  return names && path.join(root, ...names);
 }
 
 // The encodings of an Accept-Encoding header that it does not refuse (q=0).
@@ -100,82 +124,166 @@ function accepted(header = '') {
   return taken;
 }
 
-// What to send for file: the file itself or a compressed copy, its stat
-// and encoding, and whether copies exist (the answer then varies).
-function chooseVariant(file, acceptEncoding) {
+const MISSING = new Set(['ENOENT', 'ENOTDIR', 'ELOOP']);
+
+// Opens root/dirs.../name as a regular file reached through no symbolic
+// link: { handle, stat }, or null when there is no such file.
+async function openPlain(root, names, suffix = '') {
+  let dir = root;
+  for (const name of names.slice(0, -1)) {
+    dir = path.join(dir, name);
+    const stat = await fsp.lstat(dir).catch(() => null);
+    if (!stat?.isDirectory()) return null;
+  }
+  let handle;
+  try {
+    handle = await fsp.open(path.join(dir, names.at(-1) + suffix), fs.constants.O_RDONLY | fs.constants.O_NOFOLLOW);
+  } catch (e) {
+    if (MISSING.has(e.code)) return null;
+    throw e;
+  }
+  const stat = await handle.stat();
+  if (stat.isFile()) return { handle, stat };
+  await handle.close();
+  return null;
+}
+
+// What to send for names: the file itself or a compressed copy, opened
+// (the answer is read from that descriptor, so a rebuild that replaces the
+// folder cannot take it away), its encoding, and whether copies exist
+// (the answer then varies). Null when the file is not there.
+async function openVariant(root, names, acceptEncoding) {
+  const plain = await openPlain(root, names);
+  if (!plain) return null;
   const taken = accepted(acceptEncoding);
   let varies = false;
   let chosen = null;
-  for (const [encoding, ext] of ENCODINGS) {
-    let stat;
-    try {
-      stat = fs.statSync(file + ext);
-    } catch {
-      continue;
+  try {
+    for (const [encoding, ext] of ENCODINGS) {
+      if (!chosen && taken.has(encoding)) {
+        const copy = await openPlain(root, names, ext);
+        if (copy) {
+          chosen = { ...copy, encoding };
+          varies = true;
+          continue;
+        }
+      }
+      if (!varies) varies = Boolean(await fsp.lstat(path.join(root, ...names) + ext).catch(() => null));
     }
-    varies = true;
-    if (!chosen && taken.has(encoding)) chosen = { path: file + ext, stat, encoding };
+  } catch (e) {
+    await plain.handle.close();
+    throw e;
   }
-  return { chosen, varies };
+  if (!chosen) return { ...plain, encoding: null, varies };
+  await plain.handle.close();
+  return { ...chosen, varies };
 }
 
+// The folder's identity: build.js replaces it whole by renaming (and for a
+// moment there is none), so a file not found in it is looked for again in
+// the folder that took its place.
+const folderId = (root) => fsp.stat(root).then((s) => `${s.dev}:${s.ino}`, () => null);
+const SWAP_WAIT_MS = 2000;
+
+async function openServed(root, names, acceptEncoding) {
+  const until = Date.now() + SWAP_WAIT_MS;
+  for (;;) {
+    const before = await folderId(root);
+    const found = before && await openVariant(root, names, acceptEncoding);
+    if (found) return found;
+    const now = await folderId(root);
+    if ((before && now === before) || Date.now() > until) return null;
+    if (!now) await new Promise((resolve) => { setTimeout(resolve, 5); });
+  }
+}
+
+// Answers one request from root.
+async function answer(root, req, res) {
+  const send = (status, body, headers = {}) => {
+    res.writeHead(status, { 'Content-Type': 'text/plain; charset=utf-8', ...headers });
+    res.end(req.method === 'HEAD' ? undefined : body);
+  };
+  if (req.method !== 'GET' && req.method !== 'HEAD') {
+    send(405, 'method not allowed\n', { Allow: 'GET, HEAD' });
+    return;
+  }
+  const urlPath = targetPath(req.url);
+  if (urlPath === null) {
+    send(400, 'bad request\n', { Connection: 'close' });
+    return;
+  }
+  const names = namesFor(urlPath);
+  let body;
+  try {
+    body = names && await openServed(root, names, req.headers['accept-encoding']);
+  } catch (e) {
+    // EMFILE and the like: this request fails, the server goes on.
+    if (!res.headersSent) send(e.code === 'EMFILE' || e.code === 'ENFILE' ? 503 : 500, 'cannot read the file\n');
+    return;
+  }
+  if (!body) {
+    send(404, 'not found\n');
+    return;
+  }
+  const file = path.join(root, ...names);
+  const { handle, stat, encoding, varies } = body;
+  const etag = `"${stat.size.toString(16)}-${Math.floor(stat.mtimeMs).toString(16)}${encoding ? `-${encoding}` : ''}"`;
+  const headers = {
+    'Content-Type': TYPES[path.extname(file).toLowerCase()] || 'application/octet-stream',
+    'Cache-Control': HASHED.test(file) ? 'public, max-age=31536000, immutable' : 'no-cache',
+    ETag: etag,
+    'Content-Security-Policy': CSP,
+    'X-Content-Type-Options': 'nosniff',
+    'Referrer-Policy': 'no-referrer',
+  };
+  if (varies) headers.Vary = 'Accept-Encoding';
+  const matches = req.headers['if-none-match']?.split(',').map((t) => t.trim().replace(/^W\//, ''));
+  if (matches?.includes(etag) || matches?.includes('*')) {
+    await handle.close();
+    res.writeHead(304, headers);
+    res.end();
+    return;
+  }
+  if (encoding) headers['Content-Encoding'] = encoding;
+  headers['Content-Length'] = stat.size;
+  res.writeHead(200, headers);
+  if (req.method === 'HEAD') {
+    await handle.close();
+    res.end();
+    return;
+  }
+  // A client that goes away ends the stream and closes the descriptor
+  // at once; a read error ends the answer short.
+  pipeline(handle.createReadStream(), res, () => {});
+}
+
+// Any other failure fails that one request, never the server.
 function handler(root) {
   return (req, res) => {
-    const send = (status, body, headers = {}) => {
-      res.writeHead(status, { 'Content-Type': 'text/plain; charset=utf-8', ...headers });
-      res.end(req.method === 'HEAD' ? undefined : body);
-    };
-    if (req.method !== 'GET' && req.method !== 'HEAD') {
-      send(405, 'method not allowed\n', { Allow: 'GET, HEAD' });
-      return;
-    }
-    const urlPath = new URL(req.url, `http://${HOST}`).pathname;
-    const file = fileFor(root, urlPath);
-    let stat;
-    try {
-      stat = file && fs.statSync(file);
-    } catch {
-      stat = null;
-    }
-    if (!stat || !stat.isFile()) {
-      send(404, 'not found\n');
-      return;
-    }
-    const { chosen, varies } = chooseVariant(file, req.headers['accept-encoding']);
-    const body = chosen || { path: file, stat };
-    const etag = `"${body.stat.size.toString(16)}-${Math.floor(body.stat.mtimeMs).toString(16)}${chosen ? `-${chosen.encoding}` : ''}"`;
-    const headers = {
-      'Content-Type': TYPES[path.extname(file).toLowerCase()] || 'application/octet-stream',
-      'Cache-Control': HASHED.test(file) ? 'public, max-age=31536000, immutable' : 'no-cache',
-      ETag: etag,
-      'Content-Security-Policy': CSP,
-      'X-Content-Type-Options': 'nosniff',
-      'Referrer-Policy': 'no-referrer',
-    };
-    if (varies) headers.Vary = 'Accept-Encoding';
-    if (req.headers['if-none-match']?.split(',').map((t) => t.trim().replace(/^W\//, '')).includes(etag)) {
-      res.writeHead(304, headers);
-      res.end();
-      return;
-    }
-    if (chosen) headers['Content-Encoding'] = chosen.encoding;
-    headers['Content-Length'] = body.stat.size;
-    res.writeHead(200, headers);
-    if (req.method === 'HEAD') {
-      res.end();
-      return;
-    }
-    fs.createReadStream(body.path).pipe(res);
+    answer(root, req, res).catch((e) => {
+      console.error(`serve.js: ${req.url}: ${e.message}`);
+      if (res.headersSent) {
+        res.destroy();
+      } else {
+        res.writeHead(500, { 'Content-Type': 'text/plain; charset=utf-8' });
+        res.end('server error\n');
+      }
+    });
   };
 }
 
 // Serves root on host:port (default 127.0.0.1); resolves to the server
-// once it listens.
+// once it listens. An error of the listening socket itself (no descriptor
+// left for a new connection) is told and the server goes on.
 function serve(root, port, host = HOST) {
   const server = http.createServer(handler(path.resolve(root)));
   return new Promise((resolve, reject) => {
     server.once('error', reject);
-    server.listen(port, host, () => resolve(server));
+    server.listen(port, host, () => {
+      server.off('error', reject);
+      server.on('error', (e) => console.error(`serve.js: ${e.message}`));
+      resolve(server);
+    });
   });
 }
 
@@ -187,16 +295,18 @@ module.exports = { serve, fileFor };
 
 if (require.main === module) {
   const opts = readArgs(process.argv.slice(2));
-  let out;
-  try {
-    ({ out } = build(opts.out));
-  } catch (e) {
-    console.error(`serve.js: ${e instanceof BuildError ? e.message : e.stack}`);
-    process.exit(1);
-  }
+  const out = outFolder(opts.out);
   const host = opts.network ? ANY_HOST : HOST;
+  // The port first: a second server on a port in use fails here, before
+  // it builds anything (the page of the first stays as it was).
   serve(out, opts.port, host).then(
     (server) => {
+      try {
+        build(out);
+      } catch (e) {
+        console.error(`serve.js: ${e instanceof BuildError ? e.message : e.stack}`);
+        process.exit(1);
+      }
       const { port } = server.address();
       console.log(`Serving the pack at http://${HOST}:${port}/ (Ctrl-C stops)`);
       if (opts.network) {

@@ -127,9 +127,19 @@ class QemuMachine extends FirmwareMachine {
 
 // image: the floppy's bytes; harddisk: on the first IDE disk instead,
 // booted from there, as a PC boots a USB stick that it takes for a hard disk.
+// A start that fails leaves neither the emulator nor its folder behind.
 async function start(image, { label = NAME, harddisk = false } = {}) {
   const m = new QemuMachine(label);
   m.dir = fs.mkdtempSync(path.join(os.tmpdir(), 'dospack-qemu-'));
+  try {
+    return await boot(m, image, label, harddisk);
+  } catch (e) {
+    await m.close();
+    throw e;
+  }
+}
+
+async function boot(m, image, label, harddisk) {
   const disk = path.join(m.dir, 'floppy.img');
   const sock = path.join(m.dir, 'qmp.sock');
   fs.writeFileSync(disk, image);
