@@ -239,6 +239,24 @@ cpu_ok:
         jz      .bad_disk
         cmp     ax, FAT_MAX
         ja      .bad_disk
+        ; The geometry the BIOS reads the drive by: a USB stick started as
+        ; a hard disk has another than the floppy's of the BPB. The BPB's
+        ; stands where the BIOS says nothing.
+        push    es
+        xor     di, di                  ; ES:DI 0:0, as some BIOSes want
+        mov     es, di
+        mov     ah, 08h
+        mov     dl, [drive]
+        int     13h
+        pop     es
+        jc      .geometry
+        and     cx, 3Fh                 ; sectors a track
+        jz      .geometry
+        mov     [track_sectors], cx
+        movzx   dx, dh
+        inc     dx                      ; heads
+        mov     [heads], dx
+.geometry:
         cmp     word [track_sectors], 0
         je      .bad_disk
         cmp     word [heads], 0
@@ -650,6 +668,9 @@ program_end:
         je      .how
         mov     si, by_00h_text
         cmp     byte [how], 00h
+        je      .how
+        mov     si, by_22h_text
+        cmp     byte [how], 22h
         je      .how
         mov     si, by_23h_text
 .how:
@@ -1108,6 +1129,7 @@ ended_text      db " ended with exit code ", 0
 by_20h_text     db " (INT 20h)", 0
 by_4ch_text     db " (INT 21h AH=4Ch)", 0
 by_00h_text     db " (INT 21h AH=00h)", 0
+by_22h_text     db " (INT 22h)", 0
 by_23h_text     db " (Ctrl-C, INT 23h)", 0
 after_break_text db ", after a Ctrl-Break", 0
 full_stop       db ".", 0

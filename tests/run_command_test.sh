@@ -67,8 +67,11 @@ check "--after without --shot" 2 '' "--after goes with --shot.*$usage_re" '' -- 
 check "--shot refuses a name not ending in .png" 2 '' "--shot needs a file name ending in \.png, not 'r\.jpg'" '' -- raster --shot r.jpg
 check "--shot refuses a bare .png" 2 '' "ending in \.png" '' -- raster --shot out/.png
 check "--shot without a file name" 2 '' "--shot needs a value" '' -- raster --shot
-check "--cycles must be a whole number" 2 '' "--cycles needs a whole number above 0, not '3e3'" '' -- raster --cycles 3e3
-check "--cycles 0" 2 '' "--cycles needs a whole number above 0" '' -- raster --cycles 0
+check "--cycles must be a whole number" 2 '' "--cycles needs a whole number from 1 to 1000000, not '3e3'" '' -- raster --cycles 3e3
+check "--cycles 0" 2 '' "--cycles needs a whole number from 1 to 1000000" '' -- raster --cycles 0
+check "--cycles too long for a number" 2 '' "--cycles needs a whole number from 1 to 1000000, not '18446744073709551617'" '' -- raster --cycles 18446744073709551617
+check "--port too long for a number" 2 '' "--port needs a port number \\(1-65535\\), not '18446744073709551617'" '' -- --web --port 18446744073709551617
+check "--after beyond an hour" 2 '' "--after needs a number of seconds from 0 to 3600, not '99999999999999999999'" '' -- raster --shot x.png --after 99999999999999999999
 check "--port out of range" 2 '' "--port needs a port number" '' -- --web --port 70000
 check "--port without --web" 2 '' "--port goes with --web" '' -- raster --port 8000
 check "--update without --bench" 2 '' "--update goes with --bench" '' -- --web --update

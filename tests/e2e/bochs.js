@@ -102,9 +102,19 @@ function vncConnect(port) {
   });
 }
 
+// A start that fails leaves neither the emulator nor its folder behind.
 async function start(image, { label = NAME } = {}) {
   const m = new BochsMachine(label);
   m.dir = fs.mkdtempSync(path.join(os.tmpdir(), 'dospack-bochs-'));
+  try {
+    return await boot(m, image, label);
+  } catch (e) {
+    await m.close();
+    throw e;
+  }
+}
+
+async function boot(m, image, label) {
   const disk = path.join(m.dir, 'floppy.img');
   m.log = path.join(m.dir, 'bochs.log');
   fs.writeFileSync(disk, image);

@@ -46,7 +46,7 @@ class FirmwareMachine {
   async close() {
     this.ended = true;
     this.disconnect();
-    if (!this.exited) {
+    if (this.proc?.pid !== undefined && !this.exited) {
       this.proc.kill('SIGKILL');
       await new Promise((resolve) => {
         if (this.exited) resolve();

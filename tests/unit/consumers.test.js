@@ -23,6 +23,10 @@ const CONSUMERS = [
     names: () => [...read('tests/CMakeLists.txt').matchAll(/^add_host_test\((\w+)_test .*\$\{(\w+)_SOURCES\}/gm)]
       .filter(([, name, upper]) => name.toUpperCase() === upper).map(([, name]) => name),
   },
+  {
+    consumer: 'the bench measures (MEASURES in bench/measure.js)',
+    names: () => Object.keys(require('../../bench/measure').MEASURES),
+  },
 ];
 
 const catalogued = programs().map((p) => p.name);
