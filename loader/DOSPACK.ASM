@@ -30,7 +30,8 @@
 ; left, the machine is set back for the menu: the vectors as the loader
 ; set them, the interrupt masks of the boot, text mode 03h with colour
 ; register 0 black, the mouse cursor hidden (when a driver is there), the
-; keyboard buffer empty (the key that ended a program is not a choice).
+; keyboard buffer empty and quiet (the key that ended a program is not a
+; choice, nor its repeats).
 ;
 ; On port E9h, which emulators (Bochs, QEMU's debug console) give as a byte
 ; channel and a PC leaves unused, it writes a line for each start and each
@@ -753,23 +754,32 @@ machine_reset:
         pop     es
         ret
 
-; The keyboard buffer emptied, and whatever comes in for three timer ticks
-; (about a sixth of a second: the key that ended a program, its repeats,
-; a Ctrl-Break's 0000h) too, so that none is taken as a choice.
+; The keyboard buffer emptied, and kept empty until no keystroke has come
+; for QUIET_TICKS timer ticks, longer than the half second a keyboard waits
+; before it repeats a held key: neither the key that ended a program, nor
+; its repeats while it is held, nor a Ctrl-Break's 0000h is taken as a
+; choice.
+QUIET_TICKS     equ 12                  ; about two thirds of a second
 keyboard_settle:
-        call    keyboard_flush
         push    es
         push    word 40h
         pop     es
+.again:
+        call    keyboard_flush
         mov     ax, [es:6Ch]
 .wait:
         sti
-        hlt
+        hlt                             ; until the next interrupt
+        mov     dx, [es:1Ah]
+        cmp     dx, [es:1Ch]
+        jne     .again                  ; a keystroke: empty, count again
         mov     dx, [es:6Ch]
         sub     dx, ax
-        cmp     dx, 3
+        cmp     dx, QUIET_TICKS
         jb      .wait
         pop     es
+        ret
+
 keyboard_flush:
         push    es
         push    word 40h
