@@ -68,7 +68,8 @@ const SPEEDS = [
   { cycles: 10000, machine: 'about a 486DX at 33 MHz' },
   { cycles: 30000, machine: 'about a 486DX2 at 66 MHz' },
 ];
-const DEFAULT_CYCLES = 3000;
+// The speed a page starts at: the pack's default (emulator/dosbox.conf).
+const DEFAULT_CYCLES = emulator.defaultCycles();
 const CORES = ['dosboxx', 'dosbox'];
 
 class BuildError extends Error {}
