@@ -68,7 +68,8 @@ const SPEEDS = [
   { cycles: 10000, machine: 'about a 486DX at 33 MHz' },
   { cycles: 30000, machine: 'about a 486DX2 at 66 MHz' },
 ];
-const DEFAULT_CYCLES = 3000;
+// The speed a page starts at: the pack's default (emulator/dosbox.conf).
+const DEFAULT_CYCLES = emulator.defaultCycles();
 const CORES = ['dosboxx', 'dosbox'];
 
 class BuildError extends Error {}
@@ -377,8 +378,13 @@ function build(outDir, options) {
 module.exports = { build, outFolder, BuildError, PROGRAMS, HASHED };
 
 if (require.main === module) {
+  const args = process.argv.slice(2);
+  if (args.length > 1 || args[0]?.startsWith('-')) {
+    console.error('usage: node web/build.js [OUTDIR]');
+    process.exit(2);
+  }
   try {
-    const { out, files } = build(process.argv[2]);
+    const { out, files } = build(args[0]);
     console.log(`built ${files.length} files into ${out}`);
   } catch (e) {
     console.error(`build.js: ${e instanceof BuildError ? e.message : e.stack}`);

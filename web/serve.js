@@ -8,7 +8,13 @@
 //   --network    listen on every network of this machine (a phone on the same
 //                Wi-Fi can open the page), not only on 127.0.0.1
 // The .COM files come from $DOS_BIN or the repository's build/.
-// Prints the address to open once it listens; Ctrl-C stops it.
+// It takes the port before it builds (a second server on a port in use
+// ends there, the first one's folder untouched) and prints the address to
+// open once the page is built; Ctrl-C stops it.
+//
+// Only the folder's regular files are served, reached through no symbolic
+// link and no hidden name (.NAME); a request it cannot make sense of is a
+// 400, and no request ends the server.
 //
 // Each file goes out compressed when the build made a smaller copy beside
 // it (NAME.br, NAME.gz) and the browser takes that encoding. Files with a
@@ -19,8 +25,6 @@
 const fs = require('fs');
 const http = require('http');
 const { parseArgs } = require('util');
-const { pipeline } = require('stream');
-const fsp = require('fs/promises');
 const path = require('path');
 const os = require('os');
 const { build, outFolder, BuildError, HASHED } = require('./build');
@@ -125,26 +129,28 @@ function accepted(header = '') {
 }
 
 const MISSING = new Set(['ENOENT', 'ENOTDIR', 'ELOOP']);
+const lstatOrNull = (p) => fs.lstatSync(p, { throwIfNoEntry: false }) || null;
 
 // Opens root/dirs.../name as a regular file reached through no symbolic
-// link: { handle, stat }, or null when there is no such file.
-async function openPlain(root, names, suffix = '') {
+// link: { fd, stat }, or null when there is no such file. (Opening and
+// looking up take microseconds on a folder in the page cache: done at
+// once, as the server's own answers are.)
+function openPlain(root, names, suffix = '') {
   let dir = root;
   for (const name of names.slice(0, -1)) {
     dir = path.join(dir, name);
-    const stat = await fsp.lstat(dir).catch(() => null);
-    if (!stat?.isDirectory()) return null;
+    if (!lstatOrNull(dir)?.isDirectory()) return null;
   }
-  let handle;
+  let fd;
   try {
-    handle = await fsp.open(path.join(dir, names.at(-1) + suffix), fs.constants.O_RDONLY | fs.constants.O_NOFOLLOW);
+    fd = fs.openSync(path.join(dir, names.at(-1) + suffix), fs.constants.O_RDONLY | fs.constants.O_NOFOLLOW);
   } catch (e) {
     if (MISSING.has(e.code)) return null;
     throw e;
   }
-  const stat = await handle.stat();
-  if (stat.isFile()) return { handle, stat };
-  await handle.close();
+  const stat = fs.fstatSync(fd);
+  if (stat.isFile()) return { fd, stat };
+  fs.closeSync(fd);
   return null;
 }
 
@@ -152,8 +158,8 @@ async function openPlain(root, names, suffix = '') {
 // (the answer is read from that descriptor, so a rebuild that replaces the
 // folder cannot take it away), its encoding, and whether copies exist
 // (the answer then varies). Null when the file is not there.
-async function openVariant(root, names, acceptEncoding) {
-  const plain = await openPlain(root, names);
+function openVariant(root, names, acceptEncoding) {
+  const plain = openPlain(root, names);
   if (!plain) return null;
   const taken = accepted(acceptEncoding);
   let varies = false;
@@ -161,40 +167,39 @@ async function openVariant(root, names, acceptEncoding) {
   try {
     for (const [encoding, ext] of ENCODINGS) {
       if (!chosen && taken.has(encoding)) {
-        const copy = await openPlain(root, names, ext);
+        const copy = openPlain(root, names, ext);
         if (copy) {
           chosen = { ...copy, encoding };
           varies = true;
           continue;
         }
       }
-      if (!varies) varies = Boolean(await fsp.lstat(path.join(root, ...names) + ext).catch(() => null));
+      if (!varies) varies = Boolean(lstatOrNull(path.join(root, ...names) + ext));
     }
   } catch (e) {
-    await plain.handle.close();
+    fs.closeSync(plain.fd);
     throw e;
   }
   if (!chosen) return { ...plain, encoding: null, varies };
-  await plain.handle.close();
+  fs.closeSync(plain.fd);
   return { ...chosen, varies };
 }
 
-// The folder's identity: build.js replaces it whole by renaming (and for a
-// moment there is none), so a file not found in it is looked for again in
-// the folder that took its place.
-const folderId = (root) => fsp.stat(root).then((s) => `${s.dev}:${s.ino}`, () => null);
+// build.js replaces the folder whole by renaming, and for a moment there
+// is none: a file not found is looked for once more, in the folder that
+// took the place of the one it was missing from (waiting for it while
+// there is none, up to SWAP_WAIT_MS).
 const SWAP_WAIT_MS = 2000;
 
 async function openServed(root, names, acceptEncoding) {
+  const found = openVariant(root, names, acceptEncoding);
+  if (found) return found;
   const until = Date.now() + SWAP_WAIT_MS;
-  for (;;) {
-    const before = await folderId(root);
-    const found = before && await openVariant(root, names, acceptEncoding);
-    if (found) return found;
-    const now = await folderId(root);
-    if ((before && now === before) || Date.now() > until) return null;
-    if (!now) await new Promise((resolve) => { setTimeout(resolve, 5); });
+  while (!fs.existsSync(root)) {
+    if (Date.now() > until) return null;
+    await new Promise((resolve) => { setTimeout(resolve, 5); });
   }
+  return openVariant(root, names, acceptEncoding);
 }
 
 // Answers one request from root.
@@ -226,7 +231,7 @@ async function answer(root, req, res) {
     return;
   }
   const file = path.join(root, ...names);
-  const { handle, stat, encoding, varies } = body;
+  const { fd, stat, encoding, varies } = body;
   const etag = `"${stat.size.toString(16)}-${Math.floor(stat.mtimeMs).toString(16)}${encoding ? `-${encoding}` : ''}"`;
   const headers = {
     'Content-Type': TYPES[path.extname(file).toLowerCase()] || 'application/octet-stream',
@@ -239,7 +244,7 @@ async function answer(root, req, res) {
   if (varies) headers.Vary = 'Accept-Encoding';
   const matches = req.headers['if-none-match']?.split(',').map((t) => t.trim().replace(/^W\//, ''));
   if (matches?.includes(etag) || matches?.includes('*')) {
-    await handle.close();
+    fs.closeSync(fd);
     res.writeHead(304, headers);
     res.end();
     return;
@@ -248,13 +253,17 @@ async function answer(root, req, res) {
   headers['Content-Length'] = stat.size;
   res.writeHead(200, headers);
   if (req.method === 'HEAD') {
-    await handle.close();
+    fs.closeSync(fd);
     res.end();
     return;
   }
   // A client that goes away ends the stream and closes the descriptor
-  // at once; a read error ends the answer short.
-  pipeline(handle.createReadStream(), res, () => {});
+  // at once; a read error ends the answer short. (stream.pipeline does the
+  // same, with a fifth fewer answers a second.)
+  const stream = fs.createReadStream(null, { fd });
+  stream.on('error', () => res.destroy());
+  res.on('close', () => stream.destroy());
+  stream.pipe(res);
 }
 
 // Any other failure fails that one request, never the server.

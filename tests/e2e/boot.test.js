@@ -147,6 +147,29 @@ bootTest('raster and farewell in turn, each ended by a key that is also a menu c
   });
 });
 
+// A key held down comes again and again, as the window of an emulator
+// sends it while the host repeats it (QEMU's keyboard repeats nothing by
+// itself): the menu waits until the keyboard has been quiet, so neither
+// the key nor its repeats start a program. On Bochs here the guest's clock
+// runs apart from the host's (clock: sync=none), so host-time repeats mean
+// nothing to it.
+bootTest('a choice key held down to end raster: neither it nor its repeats start a program', onQemu ? false : 'Bochs: its clock here runs apart from the host\'s', async () => {
+  await boot(async (s) => {
+    await s.menu();
+    await s.choose('RASTER.COM');
+    const key = program('FAREWELL.COM').key;
+    for (let i = 0; i < 10; i++) {
+      await s.m.keyDown(key);
+      await h.sleep(80);
+    }
+    await s.m.keyUp(key);
+    assert.equal((await s.menu()).result, ended('RASTER.COM', 0));
+    await s.choose('RASTER.COM');
+    await s.m.key('spc');
+    assert.equal((await s.menu()).result, ended('RASTER.COM', 0));
+  });
+});
+
 // A USB stick written with the image boots as a floppy or, on many PCs, as
 // a hard disk, whose geometry the BIOS makes up: the loader reads by the
 // BIOS's, not the BPB's.

@@ -262,12 +262,14 @@ function endKey(name) {
   return h.keyCode(ends === 'any' ? 'Space' : ends);
 }
 
-// Each program's plain run, keyed by its catalogue name: how to drive it to
-// its end, and what it leaves. The rerun, startup, memory, handlers,
+// Each program's plain run, keyed by its catalogue name: firstScreen waits
+// for what it shows once it runs, drive drives it to its end, want is what
+// it leaves. The rerun, startup, memory, handlers,
 // processor and dist suites run every program of the catalogue this way;
 // tests/unit/consumers.test.js fails for a program missing here.
 const PLAIN_RUNS = {
   raster: {
+    firstScreen: (s) => waitTitle(s),
     drive: async (s) => {
       await waitTitle(s);
       await s.key(endKey('raster'));
@@ -277,6 +279,8 @@ const PLAIN_RUNS = {
     },
   },
   mousestat: {
+    firstScreen: (s) => waitRows(s, [[1, MOUSE_ROW1.true], [2, MOUSE_ROW2]], 'the status screen')
+      .then(() => h.waitText(s, /^X = \d+ *\nY = \d+ *\nBUTTONS = NONE/m, { timeout: 10000 })),
     drive: async (s) => {
       await mouseTo(s, 20, 10);
       await waitRows(s, [[1, MOUSE_ROW1.true], [2, MOUSE_ROW2], [5, 'BUTTONS = NONE']], 'mousestat');
@@ -287,6 +291,7 @@ const PLAIN_RUNS = {
     },
   },
   farewell: {
+    firstScreen: (s) => finishedField(s),
     drive: async (s) => {
       await finishedField(s);
       await s.key(endKey('farewell'));
@@ -297,13 +302,14 @@ const PLAIN_RUNS = {
   },
 };
 
-// { name: { com, drive, want } } for every program of the catalogue, in its
+// { name: { com, firstScreen, drive, want } } for every program of the catalogue, in its
 // order, com its .COM file; a program with no plain run stops the suite
 // that asks, naming it.
 function plainRuns() {
   const out = {};
   for (const { name, dos } of h.programs()) {
-    if (!PLAIN_RUNS[name]) throw new Error(`${name} (programs.tsv) has no plain run in tests/e2e/checks.js PLAIN_RUNS: how to drive it to its end and what it leaves`);
+    const missing = ['firstScreen', 'drive', 'want'].filter((k) => !PLAIN_RUNS[name]?.[k]);
+    if (missing.length) throw new Error(`${name} (programs.tsv) has no ${missing.join(', ')} in its plain run, PLAIN_RUNS in tests/e2e/checks.js`);
     out[name] = { com: dos, ...PLAIN_RUNS[name] };
   }
   return out;

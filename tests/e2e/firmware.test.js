@@ -157,12 +157,17 @@ fwTest('farewell: from 40 x 25 the closing line breaks after column 40', async (
 });
 
 fwTest('each program in the smallest block it needs: a plain run, the stack at the block\'s top within the reserve', async () => {
-  const runs = [
-    ['RASTER.COM', RASTER, () => rasterRun({ memory: 'needed' })],
-    ['FAREWELL.COM', FAREWELL, () => farewellRun({ memory: 'needed' })],
-    ['MOUSESTA.COM', { exitCode: 0, cursor: [1, 6], key: 0x011B }, () => mousestatEscDown({ memory: 'needed' })],
-  ];
-  for (const [com, want, go] of runs) {
+  // Every program of the catalogue: what it leaves, and its run on real
+  // firmware, keyed by its name.
+  const RUNS = {
+    raster: [RASTER, () => rasterRun({ memory: 'needed' })],
+    farewell: [FAREWELL, () => farewellRun({ memory: 'needed' })],
+    mousestat: [{ exitCode: 0, cursor: [1, 6], key: 0x011B }, () => mousestatEscDown({ memory: 'needed' })],
+  };
+  const missing = h.programs().filter((p) => !RUNS[p.name]).map((p) => p.name);
+  assert.deepEqual(missing, [], 'programs of programs.tsv with no run on real firmware here');
+  for (const { name, dos: com } of h.programs()) {
+    const [want, go] = RUNS[name];
     const { paragraphs } = c.needs(f.programOf(com));
     const r = await go();
     assert.equal(r.memoryTop - r.psp, paragraphs, `${com}: the block the loader gave`);
