@@ -29,14 +29,14 @@ PROGRAM is one of: ${names[*]} (the catalogue, programs.tsv).
                      display); the window stays open on what the program
                      left until you close it
   --cycles N         the emulated CPU speed, in instructions per
-                     millisecond (default $default_cycles)
+                     millisecond: 1 to 1000000 (default $default_cycles)
   --shot FILE.png    instead of a window, run it headless in the embedded
                      emulator and write what its screen shows to FILE.png
   --after SECONDS    with --shot: when to take the picture, counted from the
-                     program's start (default 3)
+                     program's start: 0 to 3600 (default 3)
   --web              build the page that plays the pack in a browser and
                      serve it on 127.0.0.1
-  --port N           with --web: the port to serve on (default 8080)
+  --port N           with --web: the port (1-65535) to serve on (default 8080)
   --network          with --web: serve on every network of this machine, not
                      only 127.0.0.1, so that a phone on the same network can
                      play; anyone who reaches this machine can then load the
@@ -61,6 +61,22 @@ fail_usage() {
     echo "$me: $*" >&2
     usage >&2
     exit 2
+}
+
+# whole TEXT MIN MAX: TEXT is a whole number from MIN to MAX. Leading
+# zeros go first, and a long one is refused before bash's arithmetic could
+# wrap it round into range.
+whole() {
+    local v=${1#"${1%%[!0]*}"}
+    [[ $1 =~ ^[0-9]+$ ]] && ((${#v} <= 18)) && ((10#${v:-0} >= $2 && 10#${v:-0} <= $3))
+}
+
+# seconds TEXT MAX: TEXT is a number of seconds (a fraction allowed) from 0
+# to MAX.
+seconds() {
+    [[ $1 =~ ^([0-9]+)([.]([0-9]+))?$ ]] || return 1
+    local int=${BASH_REMATCH[1]} frac=${BASH_REMATCH[3]}
+    whole "$int" 0 "$2" && { whole "$int" 0 "$(($2 - 1))" || [[ -z $frac || $frac =~ ^0+$ ]]; }
 }
 
 is_program() { [ -n "$1" ] && [ -n "${catalogue_dos[$1]+set}" ]; }
@@ -103,17 +119,17 @@ while (($#)); do
     case $arg in
         -h|--help) usage; exit 0 ;;
         --cycles)
-            [[ $value =~ ^[0-9]+$ ]] && ((10#$value > 0)) || fail_usage "--cycles needs a whole number above 0, not '$value'"
+            whole "$value" 1 1000000 || fail_usage "--cycles needs a whole number from 1 to 1000000, not '$value'"
             cycles=$((10#$value)) ;;
         --shot)
             [[ ${value,,} =~ (^|/)[^/]+[.]png$ ]] || fail_usage "--shot needs a file name ending in .png, not '$value'"
             [[ $value == /* ]] && shot=$value || shot=$caller/$value
             set_mode shot ;;
         --after)
-            [[ $value =~ ^[0-9]+([.][0-9]+)?$ ]] || fail_usage "--after needs a number of seconds, not '$value'"
+            seconds "$value" 3600 || fail_usage "--after needs a number of seconds from 0 to 3600, not '$value'"
             after=$value ;;
         --port)
-            [[ $value =~ ^[0-9]+$ ]] && ((10#$value > 0 && 10#$value < 65536)) || fail_usage "--port needs a port number (1-65535), not '$value'"
+            whole "$value" 1 65535 || fail_usage "--port needs a port number (1-65535), not '$value'"
             port=$((10#$value)) ;;
         --web) set_mode web ;;
         --bench) set_mode bench ;;
@@ -153,6 +169,12 @@ case $mode in
     window|shot) [ -n "$program" ] || fail_usage "which program? (${names[*]})" ;;
     *) [ -z "$program" ] || fail_usage "--$mode runs no single program; leave out '$program'" ;;
 esac
+
+# Every use builds here (build/, and .node/ when the machine's Node is too
+# old): a checkout that cannot be written is told at once.
+for d in . build; do
+    [ ! -e "$d" ] || [ -w "$d" ] || fail "$PWD/$d cannot be written (a read-only checkout?), and the pack is built there: run it from a clone that can be written"
+done
 
 # ------------------------------------------------------------ steps
 # Builds the named DOS programs into build/. A build folder set up by the

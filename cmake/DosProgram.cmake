@@ -8,22 +8,10 @@
 # - -Oz, and -flto, which inlines across the seam between the console and
 #   the backend (the primitives are small functions in bios.cpp) and drops
 #   what no path of the program reaches;
-# - 16-bit calls and returns: -m16 makes the assembler emit every CALL and
-#   RET as 32-bit (66h CALL rel32, 66h RET), 6 and 2 bytes where 3 and 1 do.
-#   cmake/as16/as, the assembler the compiler finds first through -B, turns
-#   the compiler's .code16gcc into .code16. That is sound for code in which
-#   only the CALLs and RETs change and no function reaches its return
-#   address (now 2 bytes, where the compiler counts 4) or what lies past
-#   it: no argument on the stack, which with regparm=3 means at most three
-#   32-bit argument slots (EAX, EDX, ECX) in the signature as compiled,
-#   after LTO and the compiler's clones (.constprop, .isra) have rewritten
-#   it, a 64-bit value taking two; no variadic function; no frame pointer
-#   or realigned stack (a variable-length array, alloca, an over-aligned
-#   local); no indirect call (a 32-bit one: call_routine in backend.h makes
-#   them as CALLW); every asm routine called from it returns with RETW.
-#   cmake/as16/check.pl checks all of it on what is assembled, the LTO
-#   link's output included, and stops the build naming the function and
-#   the cause (tests/dos_build: programs it refuses and one it builds).
+# - 16-bit calls and returns: cmake/as16/as, the assembler the compiler
+#   finds first through -B (DOS_AS16), under the contract that
+#   cmake/as16/check.pl enforces (docs/design.md, "The 16-bit call
+#   contract");
 # - EBX and EDI call-clobbered, like EAX ECX EDX (-fcall-used-*), and no
 #   caller keeping a call-clobbered register across a call in it
 #   (-fno-caller-saves): a function that uses them then has no PUSH and POP

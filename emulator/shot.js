@@ -4,9 +4,9 @@
 //
 //   node emulator/shot.js PROGRAM.COM OUT.png [AFTER_SECONDS [CYCLES]]
 //
-// AFTER_SECONDS (default 3) counts from the program's start; CYCLES
-// (default: the pack's, emulator/dosbox.conf) is the emulated speed,
-// cycles=fixed CYCLES.
+// AFTER_SECONDS (0 to 3600, default 3) counts from the program's start;
+// CYCLES (1 to 1000000, default: the pack's, emulator/dosbox.conf) is the
+// emulated speed, cycles=fixed CYCLES.
 
 const fs = require('fs');
 const path = require('path');
@@ -14,6 +14,7 @@ const { parseArgs } = require('util');
 const h = require('.');
 const { dosFile } = require('./files');
 const { encodePng } = require('./png');
+const { wholeNumber, seconds } = require('./numbers');
 
 const USAGE = 'usage: node emulator/shot.js PROGRAM.COM OUT.png [AFTER_SECONDS [CYCLES]]';
 
@@ -33,14 +34,16 @@ function readArgs(argv) {
   }
   const [com, out, afterArg = '3', cyclesArg = String(h.defaultCycles()), ...extra] = positionals;
   if (!com || !out || extra.length) usage();
-  if (!/^\d+(\.\d+)?$/.test(afterArg)) usage(`not a number of seconds: ${afterArg}`);
-  if (!/^\d+$/.test(cyclesArg) || Number(cyclesArg) <= 0) usage(`not a number of cycles: ${cyclesArg}`);
+  const after = seconds(afterArg, 0, 3600);
+  const cycles = wholeNumber(cyclesArg, 1, 1000000);
+  if (after === null) usage(`not a number of seconds from 0 to 3600: ${afterArg}`);
+  if (cycles === null) usage(`not a number of cycles from 1 to 1000000: ${cyclesArg}`);
   if (!fs.existsSync(path.resolve(com))) usage(`no such program: ${com}`);
   // The picture's folder is never made: a wrong one fails before the
   // emulator starts.
   const folder = path.dirname(path.resolve(out));
   if (!fs.statSync(folder, { throwIfNoEntry: false })?.isDirectory()) usage(`no folder ${folder} for ${out}`);
-  return { com: path.resolve(com), out, after: Number(afterArg), cycles: Number(cyclesArg) };
+  return { com: path.resolve(com), out, after, cycles };
 }
 
 async function main() {

@@ -30,7 +30,8 @@
 ; left, the machine is set back for the menu: the vectors as the loader
 ; set them, the interrupt masks of the boot, text mode 03h with colour
 ; register 0 black, the mouse cursor hidden (when a driver is there), the
-; keyboard buffer empty (the key that ended a program is not a choice).
+; keyboard buffer empty and quiet (the key that ended a program is not a
+; choice, nor its repeats).
 ;
 ; On port E9h, which emulators (Bochs, QEMU's debug console) give as a byte
 ; channel and a PC leaves unused, it writes a line for each start and each
@@ -239,6 +240,24 @@ cpu_ok:
         jz      .bad_disk
         cmp     ax, FAT_MAX
         ja      .bad_disk
+        ; The geometry the BIOS reads the drive by: a USB stick started as
+        ; a hard disk has another than the floppy's of the BPB. The BPB's
+        ; stands where the BIOS says nothing.
+        push    es
+        xor     di, di                  ; ES:DI 0:0, as some BIOSes want
+        mov     es, di
+        mov     ah, 08h
+        mov     dl, [drive]
+        int     13h
+        pop     es
+        jc      .geometry
+        and     cx, 3Fh                 ; sectors a track
+        jz      .geometry
+        mov     [track_sectors], cx
+        movzx   dx, dh
+        inc     dx                      ; heads
+        mov     [heads], dx
+.geometry:
         cmp     word [track_sectors], 0
         je      .bad_disk
         cmp     word [heads], 0
@@ -651,6 +670,9 @@ program_end:
         mov     si, by_00h_text
         cmp     byte [how], 00h
         je      .how
+        mov     si, by_22h_text
+        cmp     byte [how], 22h
+        je      .how
         mov     si, by_23h_text
 .how:
         call    copy_text
@@ -732,23 +754,32 @@ machine_reset:
         pop     es
         ret
 
-; The keyboard buffer emptied, and whatever comes in for three timer ticks
-; (about a sixth of a second: the key that ended a program, its repeats,
-; a Ctrl-Break's 0000h) too, so that none is taken as a choice.
+; The keyboard buffer emptied, and kept empty until no keystroke has come
+; for QUIET_TICKS timer ticks, longer than the half second a keyboard waits
+; before it repeats a held key: neither the key that ended a program, nor
+; its repeats while it is held, nor a Ctrl-Break's 0000h is taken as a
+; choice.
+QUIET_TICKS     equ 12                  ; about two thirds of a second
 keyboard_settle:
-        call    keyboard_flush
         push    es
         push    word 40h
         pop     es
+.again:
+        call    keyboard_flush
         mov     ax, [es:6Ch]
 .wait:
         sti
-        hlt
+        hlt                             ; until the next interrupt
+        mov     dx, [es:1Ah]
+        cmp     dx, [es:1Ch]
+        jne     .again                  ; a keystroke: empty, count again
         mov     dx, [es:6Ch]
         sub     dx, ax
-        cmp     dx, 3
+        cmp     dx, QUIET_TICKS
         jb      .wait
         pop     es
+        ret
+
 keyboard_flush:
         push    es
         push    word 40h
@@ -1108,6 +1139,7 @@ ended_text      db " ended with exit code ", 0
 by_20h_text     db " (INT 20h)", 0
 by_4ch_text     db " (INT 21h AH=4Ch)", 0
 by_00h_text     db " (INT 21h AH=00h)", 0
+by_22h_text     db " (INT 22h)", 0
 by_23h_text     db " (Ctrl-C, INT 23h)", 0
 after_break_text db ", after a Ctrl-Break", 0
 full_stop       db ".", 0

@@ -131,16 +131,21 @@ namespace {
 [[gnu::noinline]] void write_text(text_register_t text_register)
 {
     const char* text = text_of(text_register);
+    if (!*text)
+        return;
     uint16_t at = video_cursor();
-    while (*text) {
-        // Past the window's last column (a cursor placed there from outside,
-        // or the end of the previous run) the text goes on one row down.
+    for (;;) {
+        // Past the window's last column the text goes on one row down: a
+        // cursor placed there from outside, the end of the previous run,
+        // and the end of a text that fills the row (the cursor waits for
+        // the next text at column 1 below, as a line end would leave it).
+        // One place for all three, one call of next_row.
         if (cursor_column(at) >= window_columns())
             at = next_row(as_register(at));
+        if (!*text)
+            break;
         uint8_t room = uint8_t(window_columns() - cursor_column(at));
         text = video_put_text(at, text, uint16_t(attribute_cell | room));
-        if (cursor_column(at) >= window_columns())
-            at = next_row(as_register(at));
     }
     video_set_cursor(at);
 }

@@ -159,7 +159,10 @@ for com in "${programs[@]}"; do
     made+=("${com%.COM}.jsdos")
 done
 mkdir -p "$out"
-rm -f "$out"/dospack-*.zip
+# The zips of other versions this made before go; any other file stays.
+for f in "$out"/dospack-*.zip; do
+    [[ ${f##*/} =~ ^dospack-[0-9]+(\.[0-9]+)*\.zip$ ]] && rm -f "$f"
+done
 for f in "${made[@]}"; do
     chmod 644 "$work/$f"
     mv -f "$work/$f" "$out/$f"

@@ -68,7 +68,8 @@ const SPEEDS = [
   { cycles: 10000, machine: 'about a 486DX at 33 MHz' },
   { cycles: 30000, machine: 'about a 486DX2 at 66 MHz' },
 ];
-const DEFAULT_CYCLES = 3000;
+// The speed a page starts at: the pack's default (emulator/dosbox.conf).
+const DEFAULT_CYCLES = emulator.defaultCycles();
 const CORES = ['dosboxx', 'dosbox'];
 
 class BuildError extends Error {}
@@ -200,9 +201,9 @@ function copy(from, to) {
   fs.copyFileSync(from, to);
 }
 
-// Returns { out, files } with the paths written, relative to out.
-function build(outDir, { dosBin = process.env.DOS_BIN || path.join(REPO, 'build') } = {}) {
-  const out = path.resolve(outDir || path.join(REPO, 'build', 'web'));
+// Writes the page into the empty folder tmp; returns the paths written,
+// relative to it.
+function writeBuild(tmp, { dosBin = process.env.DOS_BIN || path.join(REPO, 'build') } = {}) {
   const bin = path.resolve(dosBin);
   const missing = PROGRAMS.filter((p) => !fs.existsSync(path.join(bin, p)));
   if (missing.length) {
@@ -210,10 +211,6 @@ function build(outDir, { dosBin = process.env.DOS_BIN || path.join(REPO, 'build'
   }
   const emu = emulatorsPackage();
 
-  // Built into a fresh folder beside the target, then swapped in, so a
-  // server reading the old folder never sees half a build.
-  const tmp = `${out}.tmp-${process.pid}`;
-  fs.rmSync(tmp, { recursive: true, force: true });
   fs.mkdirSync(path.join(tmp, 'emulators'), { recursive: true });
   fs.mkdirSync(path.join(tmp, 'dos'), { recursive: true });
   fs.mkdirSync(path.join(tmp, 'lib'), { recursive: true });
@@ -272,15 +269,113 @@ function build(outDir, { dosBin = process.env.DOS_BIN || path.join(REPO, 'build'
   for (const f of filesUnder(tmp)) {
     if (COMPRESSED_TYPES.has(path.extname(f).toLowerCase())) compressBeside(path.join(tmp, f));
   }
-  const files = filesUnder(tmp);
-
-  fs.rmSync(out, { recursive: true, force: true });
-  fs.mkdirSync(path.dirname(out), { recursive: true });
-  fs.renameSync(tmp, out);
-  return { out, files };
+  return filesUnder(tmp);
 }
 
-module.exports = { build, BuildError, PROGRAMS, HASHED };
+// ---- The output folder. It is replaced whole: the build is written into a
+// new folder beside it, which then takes its place by a rename, so a
+// server reading the old one never meets half a build (serve.js looks
+// again in the folder that took the place of one it read from). Only a
+// folder this build wrote is replaced: one holding anything else is
+// refused. What a build wrote is listed in RECORD, inside it.
+const RECORD = '.dospack-build';
+// What builds made before there was a record could write.
+const EARLIER_BUILD = new RegExp('^(index\\.html|sw\\.js|[\\w-]+\\.[0-9a-f]{12}\\.(js|css)|lib|lib/[\\w-]+\\.[0-9a-f]{12}\\.js'
+  + '|emulators|emulators/[a-z-]+\\.[0-9a-f]{12}\\.(js|wasm)|emulators/LICENSE\\.txt|dos|dos/[A-Z0-9]+\\.COM'
+  + '|download|download/(dospack-[0-9.]+\\.zip|dospack\\.img|[A-Z0-9]+\\.jsdos))(\\.br|\\.gz)?$');
+
+// Every entry under dir (folders too, links as themselves), relative to it.
+function entriesUnder(dir, rel = '') {
+  return fs.readdirSync(path.join(dir, rel), { withFileTypes: true }).flatMap((e) => {
+    const name = path.posix.join(rel, e.name);
+    return e.isDirectory() ? [name, ...entriesUnder(dir, name)] : [name];
+  });
+}
+
+// Throws unless out is missing, empty, or holds only what a build wrote.
+function checkOut(out) {
+  let entries;
+  try {
+    entries = entriesUnder(out);
+  } catch (e) {
+    if (e.code === 'ENOENT') return;
+    if (e.code === 'ENOTDIR') throw new BuildError(`${out} is a file, not a folder for the page`);
+    throw e;
+  }
+  let written = null;
+  try {
+    written = new Set(JSON.parse(fs.readFileSync(path.join(out, RECORD), 'utf8')));
+    written.add(RECORD);
+  } catch {
+    // no record: an earlier build, or not a build at all
+  }
+  const others = entries.filter((e) => (written ? !written.has(e) : !EARLIER_BUILD.test(e)));
+  if (others.length) {
+    throw new BuildError(`${out} holds files the page's build did not write (${others.slice(0, 3).join(', ')}`
+      + `${others.length > 3 ? ', ...' : ''}); the build replaces its folder whole: name a new or empty folder`);
+  }
+}
+
+// A new folder beside out to build into.
+function newFolder(out) {
+  fs.mkdirSync(path.dirname(out), { recursive: true });
+  return fs.mkdtempSync(path.join(path.dirname(out), `.${path.basename(out)}.new-`));
+}
+
+// Puts the finished build in fresh in the place of out, with the same
+// modes whatever the umask (files 644, folders 755).
+function swapIn(fresh, out) {
+  const entries = entriesUnder(fresh);
+  fs.writeFileSync(path.join(fresh, RECORD), `${JSON.stringify(entries, null, 1)}\n`);
+  for (const e of ['', RECORD, ...entries]) {
+    const p = path.join(fresh, e);
+    fs.chmodSync(p, fs.statSync(p).isDirectory() ? 0o755 : 0o644);
+  }
+  checkOut(out);
+  const old = `${fresh}.old`;
+  // A rename replaces a missing or empty folder at once; a full one (the
+  // last build) is first moved aside. Another build may be swapping too.
+  for (let tries = 0; ; tries++) {
+    try {
+      fs.renameSync(fresh, out);
+      break;
+    } catch (e) {
+      if (!['ENOTEMPTY', 'EEXIST'].includes(e.code) || tries === 10) throw e;
+      fs.rmSync(old, { recursive: true, force: true });
+      try {
+        fs.renameSync(out, old);
+      } catch (e2) {
+        if (e2.code !== 'ENOENT') throw e2;
+      }
+    }
+  }
+  fs.rmSync(old, { recursive: true, force: true });
+}
+
+// The folder build(dir) writes.
+const outFolder = (dir) => path.resolve(dir || path.join(REPO, 'build', 'web'));
+
+// Builds the page into outDir (default build/web); returns { out, files }
+// with the paths written, relative to out.
+function build(outDir, options) {
+  const out = outFolder(outDir);
+  checkOut(out);
+  let tmp;
+  try {
+    tmp = newFolder(out);
+    const files = writeBuild(tmp, options);
+    swapIn(tmp, out);
+    return { out, files };
+  } catch (e) {
+    if (tmp) fs.rmSync(tmp, { recursive: true, force: true });
+    if (['EROFS', 'EACCES', 'EPERM'].includes(e.code)) {
+      throw new BuildError(`cannot write ${out} (${e.code === 'EROFS' ? 'a read-only file system' : 'no permission'}): the page needs a folder it can write`);
+    }
+    throw e;
+  }
+}
+
+module.exports = { build, outFolder, BuildError, PROGRAMS, HASHED };
 
 if (require.main === module) {
   try {

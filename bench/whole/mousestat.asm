@@ -4,8 +4,8 @@
 ; three rows of texts and numbers, each row ended by a line end with its
 ; break check), the driver call with its vector check, the port 60h test.
 ; Assembled as it is (MOUSWH.COM, keeping DS and FS over its BIOS and driver
-; calls) and with -DKEEP_EVERY_REGISTER (MOUSKEEP.COM, keeping every
-; register as ours does, platform.inc).
+; calls) and keeping every register as ours does (platform.inc):
+; also built as MOUSKEEP.COM with -DKEEP_EVERY_REGISTER
 %define WANT_CLEAR
 %define WANT_PLACE
 %define WANT_NUMBER

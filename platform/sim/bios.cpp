@@ -133,7 +133,7 @@ bool keyboard_key_waiting()
 
 bool keyboard_took(uint8_t scan_code)
 {
-    const sim::KeyboardState& k = query().keyboard;
+    const sim::KeyboardState& k = sim::current().look_at_keyboard();
     return k.newest >> 8 == scan_code || k.buffer.size() == sim::KeyboardState::capacity;
 }
 

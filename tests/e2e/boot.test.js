@@ -48,9 +48,9 @@ function bootTest(name, skip, fn) {
 // One boot of the shipped image. menu() waits for the next menu line and
 // gives { state, result }; started(dos) waits for that program's start.
 // At the end the floppy must hold the bytes it was booted with.
-async function boot(fn) {
+async function boot(fn, { harddisk = false } = {}) {
   const image = fs.readFileSync(imagePath);
-  const m = await driver.start(image, { label: `${driver.NAME} ${IMAGE}` });
+  const m = await driver.start(image, { label: `${driver.NAME} ${IMAGE}`, harddisk });
   let read = 0;   // how far the byte channel has been taken
   const nextLine = async (what, timeout = 20000) => {
     const until = Date.now() + timeout;
@@ -145,6 +145,41 @@ bootTest('raster and farewell in turn, each ended by a key that is also a menu c
     await s.m.key('spc');
     assert.equal((await s.menu()).result, ended('RASTER.COM', 0));
   });
+});
+
+// A key held down comes again and again, as the window of an emulator
+// sends it while the host repeats it (QEMU's keyboard repeats nothing by
+// itself): the menu waits until the keyboard has been quiet, so neither
+// the key nor its repeats start a program. On Bochs here the guest's clock
+// runs apart from the host's (clock: sync=none), so host-time repeats mean
+// nothing to it.
+bootTest('a choice key held down to end raster: neither it nor its repeats start a program', onQemu ? false : 'Bochs: its clock here runs apart from the host\'s', async () => {
+  await boot(async (s) => {
+    await s.menu();
+    await s.choose('RASTER.COM');
+    const key = program('FAREWELL.COM').key;
+    for (let i = 0; i < 10; i++) {
+      await s.m.keyDown(key);
+      await h.sleep(80);
+    }
+    await s.m.keyUp(key);
+    assert.equal((await s.menu()).result, ended('RASTER.COM', 0));
+    await s.choose('RASTER.COM');
+    await s.m.key('spc');
+    assert.equal((await s.menu()).result, ended('RASTER.COM', 0));
+  });
+});
+
+// A USB stick written with the image boots as a floppy or, on many PCs, as
+// a hard disk, whose geometry the BIOS makes up: the loader reads by the
+// BIOS's, not the BPB's.
+bootTest('booted as a hard disk (a USB stick): the menu, and farewell read from the disk and run', onQemu ? false : 'Bochs: its driver here boots floppies only', async () => {
+  await boot(async (s) => {
+    await s.menu();
+    await s.choose('FAREWELL.COM');
+    await s.m.key('spc');
+    assert.equal((await s.menu()).result, ended('FAREWELL.COM', 0));
+  }, { harddisk: true });
 });
 
 bootTest('mousestat ended by Esc, then the menu again', escSkip, async () => {

@@ -203,17 +203,18 @@ function runSummary(state) {
 
 // Waits until frames stop coming for `quietMs` (the screen stands still)
 // and returns the last one.
-async function stillFrame(s, { quietMs = 1500, timeout = 30000, pred = () => true, what = 'a still screen' } = {}) {
-  const until = Date.now() + timeout;
-  for (;;) {
+function stillFrame(s, { quietMs = 1500, timeout = 30000, pred = () => true, what = 'a still screen' } = {}) {
+  return h.poll(() => {
     s.checkAlive();
     const f = s.frame;
-    if (f && Date.now() - f.time >= quietMs && pred(f)) return f;
-    if (Date.now() > until) {
-      throw new h.EmulatorError(`${s.label}: no ${what} within ${timeout} ms (last frame ${f ? `${f.width}x${f.height}, ${Date.now() - f.time} ms old` : 'none'})`);
-    }
-    await h.sleep(50);
-  }
+    return f && Date.now() - f.time >= quietMs && pred(f) && f;
+  }, {
+    timeout,
+    fail: () => {
+      const f = s.frame;
+      return `${s.label}: no ${what} within ${timeout} ms (last frame ${f ? `${f.width}x${f.height}, ${Date.now() - f.time} ms old` : 'none'})`;
+    },
+  });
 }
 
 // ------------------------------------------------------------------ driving
@@ -242,18 +243,13 @@ async function waitRows(s, want, what, timeout = 10000) {
 // sent again, at another point of the same cell, while they do not: one
 // sent before the program's driver reset is lost in the reset, and one to
 // where the host pointer already is may be taken for none.
-async function mouseTo(s, x, y, timeout = 10000) {
-  const until = Date.now() + timeout;
-  for (let i = 0; ; i++) {
-    const d = i % 2 ? 0.3 : 0.7;
+function mouseTo(s, x, y, timeout = 10000) {
+  let i = 0;
+  return h.poll((left) => {
+    const d = i++ % 2 ? 0.3 : 0.7;
     s.mouseMove((x + d) / 80, (y + d) / 25);
-    try {
-      return await waitRows(s, [[3, `X = ${x}`], [4, `Y = ${y}`]], `mouse moved to cell ${x}, ${y}`,
-        Math.min(800, Math.max(until - Date.now(), 1)));
-    } catch (e) {
-      if (Date.now() >= until) throw e;
-    }
-  }
+    return waitRows(s, [[3, `X = ${x}`], [4, `Y = ${y}`]], `mouse moved to cell ${x}, ${y}`, Math.min(800, left));
+  }, { timeout, every: 0, retry: true, fail: (last) => last.message });
 }
 
 // Waits for farewell's finished field: graphics mode and no frame for a
@@ -266,12 +262,14 @@ function endKey(name) {
   return h.keyCode(ends === 'any' ? 'Space' : ends);
 }
 
-// Each program's plain run, keyed by its catalogue name: how to drive it to
-// its end, and what it leaves. The rerun, startup, memory, handlers,
+// Each program's plain run, keyed by its catalogue name: firstScreen waits
+// for what it shows once it runs, drive drives it to its end, want is what
+// it leaves. The rerun, startup, memory, handlers,
 // processor and dist suites run every program of the catalogue this way;
 // tests/unit/consumers.test.js fails for a program missing here.
 const PLAIN_RUNS = {
   raster: {
+    firstScreen: (s) => waitTitle(s),
     drive: async (s) => {
       await waitTitle(s);
       await s.key(endKey('raster'));
@@ -281,6 +279,8 @@ const PLAIN_RUNS = {
     },
   },
   mousestat: {
+    firstScreen: (s) => waitRows(s, [[1, MOUSE_ROW1.true], [2, MOUSE_ROW2]], 'the status screen')
+      .then(() => h.waitText(s, /^X = \d+ *\nY = \d+ *\nBUTTONS = NONE/m, { timeout: 10000 })),
     drive: async (s) => {
       await mouseTo(s, 20, 10);
       await waitRows(s, [[1, MOUSE_ROW1.true], [2, MOUSE_ROW2], [5, 'BUTTONS = NONE']], 'mousestat');
@@ -291,6 +291,7 @@ const PLAIN_RUNS = {
     },
   },
   farewell: {
+    firstScreen: (s) => finishedField(s),
     drive: async (s) => {
       await finishedField(s);
       await s.key(endKey('farewell'));
@@ -301,13 +302,14 @@ const PLAIN_RUNS = {
   },
 };
 
-// { name: { com, drive, want } } for every program of the catalogue, in its
+// { name: { com, firstScreen, drive, want } } for every program of the catalogue, in its
 // order, com its .COM file; a program with no plain run stops the suite
 // that asks, naming it.
 function plainRuns() {
   const out = {};
   for (const { name, dos } of h.programs()) {
-    if (!PLAIN_RUNS[name]) throw new Error(`${name} (programs.tsv) has no plain run in tests/e2e/checks.js PLAIN_RUNS: how to drive it to its end and what it leaves`);
+    const missing = ['firstScreen', 'drive', 'want'].filter((k) => !PLAIN_RUNS[name]?.[k]);
+    if (missing.length) throw new Error(`${name} (programs.tsv) has no ${missing.join(', ')} in its plain run, PLAIN_RUNS in tests/e2e/checks.js`);
     out[name] = { com: dos, ...PLAIN_RUNS[name] };
   }
   return out;

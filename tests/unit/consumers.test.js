@@ -19,9 +19,23 @@ const CONSUMERS = [
     names: () => Object.keys(require('../e2e/checks').PLAIN_RUNS),
   },
   {
+    // The table sits inside a test of that file, among the drivers' runs:
+    // its keys are read from the source.
+    consumer: 'the runs on real firmware (RUNS in tests/e2e/firmware.test.js)',
+    names: () => {
+      const table = /^ {2}const RUNS = \{\n([\s\S]*?)\n {2}\};$/m.exec(read('tests/e2e/firmware.test.js'));
+      assert.ok(table, 'no RUNS table in tests/e2e/firmware.test.js');
+      return [...table[1].matchAll(/^ {4}(\w+): \[/gm)].map((m) => m[1]);
+    },
+  },
+  {
     consumer: 'the host tests on the simulated PC (add_host_test(NAME_test ...) in tests/CMakeLists.txt)',
     names: () => [...read('tests/CMakeLists.txt').matchAll(/^add_host_test\((\w+)_test .*\$\{(\w+)_SOURCES\}/gm)]
       .filter(([, name, upper]) => name.toUpperCase() === upper).map(([, name]) => name),
+  },
+  {
+    consumer: 'the bench measures (MEASURES in bench/measure.js)',
+    names: () => Object.keys(require('../../bench/measure').MEASURES),
   },
 ];
 

@@ -17,7 +17,9 @@ const {
   REPO, sleep, waitFor, launchBrowser, startServer, openChecked, state, waitRunning, waitEnded, canvasPicture,
   screenFont, screenRows, waitText, cellPoint, pressKey,
 } = require('../../browser');
-const { decodeText, pixel, programs, emulatorsPackage, DOS_BIN } = require('../../emulator');
+const {
+  decodeText, pixel, programs, emulatorsPackage, DOS_BIN, KEY, keyCode,
+} = require('../../emulator');
 const { unpackGlyphs } = require('../../web/view.mjs');
 const { FAREWELL_TEXT } = require('../texts');
 const { readZip } = require('../dist/zip');
@@ -167,13 +169,13 @@ test('the page offers the release archive, the floppy image, each program and it
   assert.equal((await bytes(`download/${IMAGE}`)).length, 1474560);
 });
 
-// Each program ends on its key, pressed on the focused canvas; Esc too must
-// reach the program rather than the page.
-for (const { program, key, after: shown } of [
-  { program: 'raster', key: 'Space' },
-  { program: 'mousestat', key: 'Escape' },
-  { program: 'farewell', key: 'KeyA', after: FAREWELL_TEXT },
-]) {
+// Each program of the catalogue ends on its key (Space for "any"), pressed
+// on the focused canvas; Esc too must reach the program rather than the
+// page. Another key, and what shows after the end, keyed by name.
+const ENDING = { farewell: { key: 'KeyA', after: FAREWELL_TEXT } };
+const keyName = (ends) => (ends === 'any' ? 'Space' : Object.keys(KEY).find((k) => KEY[k] === keyCode(ends)));
+for (const { name: program, ends } of programs()) {
+  const { key = keyName(ends), after: shown } = ENDING[program] || {};
   test(`${program} ends on ${key}`, async (t) => {
     const page = await open(t, `#${program}`);
     await waitRunning(page, program);

@@ -7,42 +7,21 @@
 //
 // DOS_BIN names the folder with the built .COM files (default build/).
 
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 
 const {
-  sleep, waitFor, launchBrowser, startServer, openChecked, state, waitRunning, waitEnded, canvasPicture,
-  screenFont, waitText, buttonsShown, cellPoint, pressKey,
+  sleep, waitFor, state, waitRunning, waitEnded, canvasPicture,
+  waitText, buttonsShown, cellPoint, pressKey,
 } = require('../../browser');
 const { FAREWELL_TEXT } = require('../texts');
+const { DESK, phone, pageTabs } = require('./tabs');
 
-const DEVICES = {
-  desk: { viewport: { width: 1280, height: 800 } },
-  phone1: { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 1 },
-  phone3: { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 3 },
-};
-
-let server;
-const browsers = {};
-
-before(async () => {
-  // No service worker: a test stands in for a program's file, which only
-  // requests of the page itself let it do. The screen font is learned here
-  // once, not inside a test's wait.
-  const launched = await Promise.all([startServer(), screenFont(),
-    ...Object.values(DEVICES).map((d) => launchBrowser({ ...d, serviceWorkers: 'block' }))]);
-  [server] = launched;
-  Object.keys(DEVICES).forEach((name, i) => { browsers[name] = launched[2 + i]; });
-});
-
-after(async () => {
-  await Promise.all(Object.values(browsers).map((b) => b.close()));
-  await server?.stop();
-});
-
-async function open(t, device, suffix = '') {
-  return (await openChecked(t, browsers[device].context, server.url + suffix)).page;
-}
+// No service worker (launchBrowser's default): a test stands in for a
+// program's file, which only requests of the page itself let it do.
+const DEVICES = { desk: DESK, phone1: phone(1), phone3: phone(3) };
+const tabs = pageTabs(DEVICES);
+const { open } = tabs;
 
 const visible = (page, selector) => page.locator(selector).isVisible();
 
@@ -260,7 +239,7 @@ test('the layout stays put while the program loads, runs, pauses and ends', asyn
 
 test('phone: the text view shows the screen\'s text at a size to read, tells changes politely and copies', async (t) => {
   const page = await open(t, 'phone1', '#program=mousestat');
-  await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(server.url).origin });
+  await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(tabs.server.url).origin });
   await waitRunning(page, 'mousestat');
   await waitText(page, 0, 'Mouse Installed !');
   assert.equal(await visible(page, '#text-view'), false);
