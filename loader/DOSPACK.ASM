@@ -26,12 +26,12 @@
 ; and 4Ch (any other function returns with CF set and AX=0001h, invalid
 ; function); INT 1Bh as DOS leaves it (a Ctrl-Break is noted and acted on
 ; at the next character output, as ^C), INT 23h as DOS leaves it (the
-; program ends), INT 24h (fail). After every end, whatever the program
-; left, the machine is set back for the menu: the vectors as the loader
-; set them, the interrupt masks of the boot, text mode 03h with colour
-; register 0 black, the mouse cursor hidden (when a driver is there), the
-; keyboard buffer empty and quiet (the key that ended a program is not a
-; choice, nor its repeats).
+; program ends), INT 24h (fail), and INT 33h as DOS leaves it without a
+; mouse driver (an IRET). After every end, whatever the program left, the
+; machine is set back for the menu: the vectors as the loader set them,
+; the interrupt masks of the boot, text mode 03h with colour register 0
+; black, the keyboard buffer empty and quiet (the key that ended a program
+; is not a choice, nor its repeats); the prompt shows once keys count.
 ;
 ; On port E9h, which emulators (Bochs, QEMU's debug console) give as a byte
 ; channel and a PC leaves unused, it writes a line for each start and each
@@ -339,6 +339,7 @@ menu:
         call    machine_reset
         call    draw_menu
         call    keyboard_settle
+        call    draw_prompt             ; keys count from here on
         call    channel_menu
 .key:
         xor     ah, ah
@@ -356,7 +357,7 @@ menu:
         jmp     menu
 
 ; The screen: the title, one entry a program (its key, DOS name, how it
-; ends, its about text), the prompt and the result of the last run.
+; ends, its about text) and the result of the last run.
 draw_menu:
         mov     dx, 0101h
         call    cursor_at
@@ -411,6 +412,10 @@ draw_menu:
         mov     si, result
         call    put_text
 .prompt:
+        ret
+
+; The prompt, once the menu takes keys.
+draw_prompt:
         mov     dx, (24 << 8) | 2
         call    cursor_at
         mov     bl, 07h
@@ -723,8 +728,8 @@ vectors_back:
 
 ; What the menu needs, whatever a program left: text mode 03h (the mode
 ; set also loads the standard palette, clears the screen, takes page 0
-; and the standard cursor), colour register 0 black, and the mouse cursor
-; hidden by a reset of the driver, when there is one.
+; and the standard cursor) and colour register 0 black. No mouse driver is
+; loaded (INT 33h aims at an IRET), so no mouse cursor can be left shown.
 machine_reset:
         mov     ax, 0003h
         int     10h
@@ -735,23 +740,6 @@ machine_reset:
         out     dx, al
         out     dx, al
         out     dx, al
-        ; A driver: a vector not null and not at a bare IRET or RETF.
-        push    es
-        xor     ax, ax
-        mov     es, ax
-        les     bx, [es:33h * 4]
-        mov     ax, es
-        or      ax, bx
-        jz      .no_mouse
-        mov     al, [es:bx]
-        cmp     al, 0CFh
-        je      .no_mouse
-        cmp     al, 0CBh
-        je      .no_mouse
-        xor     ax, ax
-        int     33h
-.no_mouse:
-        pop     es
         ret
 
 ; The keyboard buffer emptied, and kept empty until no keystroke has come
@@ -799,6 +787,7 @@ dos_vectors:
         dw      22h, dos_terminate
         dw      23h, dos_ctrl_c
         dw      24h, dos_critical
+        dw      33h, no_mouse
         dw      0
 
 ; INT 1Bh as DOS leaves it: the Ctrl-Break is noted, for the next
@@ -821,6 +810,11 @@ dos_terminate:
 ; has one).
 dos_critical:
         mov     al, 3
+        iret
+
+; INT 33h: no mouse driver, as on DOS without one, where the vector aims at
+; an IRET; a vector left over from before the boot would lead anywhere.
+no_mouse:
         iret
 
 dos_int20:

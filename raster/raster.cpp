@@ -71,6 +71,9 @@ bool in_vertical_retrace()
 // - the range test goes with the advance, the only place the pointer moves
 //   on for good: past entry 126 the walk goes on at entry 1 there, where
 //   the steps wait for the next pass (index 127 in between);
+// - the retrace test is in_vertical_retrace, inlined: a read and a TEST.
+//   What it answers is a boolean, so the 0 for 3C8h is loaded anew each
+//   pass (one instruction) where a loop by hand writes the 0 its AND left;
 // - the globals are brought up to date only where code outside the loop
 //   runs (the key test, the return).
 void run_raster_bars()

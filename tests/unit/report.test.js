@@ -102,7 +102,7 @@ test('RESULTS.md: the goals\' verdicts and the prose\'s figures come from the me
   assert.match(prose, /Farewell, ours over its loop in drawing time: 0\.800 on DOSBox-X against FAREREF\.COM/);
   assert.match(md, /\| DOSBox-X \| 3000 \| 38\.00 \| 95\.00 \| 47\.50 \| 40\.00 \| 0\.400 \| 0\.800 \| 0\.950 \| met \(MOUSKEEP\.COM\) \|/);
   assert.match(md, /\| DOSBox-X \| 10000 \| .* \| 0\.950 \|  \|$/m, 'judged at the default speed only');
-  assert.match(prose, /port-delay floor under every pass: 12\.0 at 3000, 40\.0 at 10000 and 120\.0 at 30000 cycles a pass on DOSBox-X/);
+  assert.match(prose, /port-delay floor under the pass, which no code can shorten: for ours 12\.0 at 3000, 40\.0 at 10000 and 120\.0 at 30000 cycles a pass on DOSBox-X/);
   assert.match(prose, /leave the files 1\.09 to 1\.24 times the whole programs by hand/);
   assert.match(prose, /Mousestat's 990 bytes hold 120 bytes of read-only data .* and 40 of the start-up refusals' messages/);
   assert.match(md, /\| mousestat \| MOUSESTA\.COM \| 990 \| .* \| 2 to spare \|/);
