@@ -56,8 +56,10 @@ const CP437 = ` ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬
 }⌂ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0`;
 
 // The rows of a decoded screen ({ cells: [[{ code }]] }, code null where
-// no glyph matched) as text, trailing blanks cut.
-const screenRows = (screen) => screen.cells.map((row) => row.map((c) => (c.code === null ? '\uFFFD' : CP437[c.code])).join('').trimEnd());
+// no glyph matched) as text, trailing blanks cut. A cell that matched no
+// glyph (caught while the program rewrote it) shows as a blank: the view
+// and a screen reader get no replacement character.
+const screenRows = (screen) => screen.cells.map((row) => row.map((c) => (c.code === null ? ' ' : CP437[c.code])).join('').trimEnd());
 
 // The font's 256 glyphs (strings of 144 '0' and '1', 16 scan lines of 9
 // pixels) as 36 hex digits each, for the page, and back.

@@ -63,5 +63,5 @@ test('the screen\'s characters read as the PC shows them (code page 437)', () =>
     assert.strictEqual(CP437[code], ch, `code ${code}`);
   }
   const cell = (code) => ({ code });
-  assert.deepEqual(screenRows({ cells: [[cell(72), cell(105), cell(32)], [cell(219), cell(null), cell(0)]] }), ['Hi', '█\uFFFD']);
+  assert.deepEqual(screenRows({ cells: [[cell(72), cell(105), cell(32)], [cell(219), cell(null), cell(0)]] }), ['Hi', '█']);
 });
