@@ -77,5 +77,5 @@ export function createTextView({ canvas, glyphs }) {
     setTimeout(() => { $('copy-said').textContent = ''; }, 3000);
   });
 
-  return { news };
+  return { news, rows: frameRows };
 }
