@@ -43,6 +43,7 @@ function findChromium() {
 // blocked unless `device` allows them ({ serviceWorkers: 'allow' }): the
 // answers of one would pass the request guard by.
 async function launchBrowser(device = {}) {
+  const executablePath = findChromium();
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'dospack-chromium-'));
   const args = [
     '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -51,8 +52,9 @@ async function launchBrowser(device = {}) {
   // Chromium's sandbox cannot start as root; elsewhere it stays on.
   const root = process.getuid?.() === 0;
   if (root) args.push('--no-sandbox');
+  // A launch that fails leaves no profile folder behind.
   const context = await chromium.launchPersistentContext(userDataDir, {
-    executablePath: findChromium(),
+    executablePath,
     headless: true,
     chromiumSandbox: !root,
     args,
@@ -60,6 +62,9 @@ async function launchBrowser(device = {}) {
     acceptDownloads: true,
     serviceWorkers: 'block',
     ...device,
+  }).catch((e) => {
+    fs.rmSync(userDataDir, { recursive: true, force: true });
+    throw e;
   });
   return {
     context,

@@ -4,7 +4,8 @@
 # has the line table: objdump -l, bench/parts.js; -g also writes the
 # call-frame information cmake/as16/check.pl reads).
 #
-# Built for size, each program within 1 KiB (DOS_IMAGE_LIMIT, checked):
+# Built for size, each program within 992 bytes, 32 under 1 KiB to leave it
+# room to grow (DOS_IMAGE_LIMIT, checked):
 # - -Oz, and -flto, which inlines across the seam between the console and
 #   the backend (the primitives are small functions in bios.cpp) and drops
 #   what no path of the program reaches;
@@ -48,8 +49,9 @@ set(DOS_PLATFORM_SOURCES
 find_program(DOS_OBJCOPY NAMES objcopy REQUIRED)
 
 # What a program may take: the image (code and data, the .COM file) at most
-# DOS_IMAGE_LIMIT bytes, checked after the link (cmake/ComImage.cmake).
-set(DOS_IMAGE_LIMIT 1024)
+# DOS_IMAGE_LIMIT bytes, checked after the link (cmake/ComImage.cmake),
+# which says the size and the bytes left.
+set(DOS_IMAGE_LIMIT 992)
 
 # The program catalogue (programs.tsv): DOS_PROGRAMS, DOS_NAME_<name>.
 include(${CMAKE_CURRENT_LIST_DIR}/Catalogue.cmake)

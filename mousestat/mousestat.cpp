@@ -61,15 +61,15 @@ void set_button_label(uint8_t buttons)
 }
 
 // Rows 3 to 5 from column 1. The blanks behind the label are as long as
-// the longest label.
-void show_status()
+// the longest label. noinline: the status loop around its call is then
+// short enough for short jumps back to its start.
+[[gnu::noinline]] void show_status()
 {
     console_place_cursor(1, 3);
     console_write("X = ");
     show_position(mouse_state.X);
     console_write("Y = ");
     show_position(mouse_state.Y);
-    set_button_label(mouse_state.Buttons);
     console_write("BUTTONS = ");
     console_write(button_label);
     console_write("              ");
@@ -126,7 +126,10 @@ void program_main()
     // read before the BIOS has the Esc: a mouse byte can come in at any
     // moment between the status and the data read.
     do {
+        // The label from the state while the compiled code still holds the
+        // buttons in a register; nothing shows it before row 5.
         read_mouse_state(mouse_state);
+        set_button_label(mouse_state.Buttons);
         show_status();
     } while (!keyboard_took(esc_make_code) || port_read(keyboard_status_port) & output_buffer_full
              || port_read(keyboard_data_port) != esc_make_code);

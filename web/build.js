@@ -378,8 +378,13 @@ function build(outDir, options) {
 module.exports = { build, outFolder, BuildError, PROGRAMS, HASHED };
 
 if (require.main === module) {
+  const args = process.argv.slice(2);
+  if (args.length > 1 || args[0]?.startsWith('-')) {
+    console.error('usage: node web/build.js [OUTDIR]');
+    process.exit(2);
+  }
   try {
-    const { out, files } = build(process.argv[2]);
+    const { out, files } = build(args[0]);
     console.log(`built ${files.length} files into ${out}`);
   } catch (e) {
     console.error(`build.js: ${e instanceof BuildError ? e.message : e.stack}`);
