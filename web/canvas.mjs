@@ -79,9 +79,12 @@ export function createCanvas() {
       if (fullscreenElement()) {
         await leaveFullscreen();
       } else {
+        // Esc then goes to the program; holding it leaves fullscreen. The
+        // lock is asked for first, so that it holds from the first moment
+        // of fullscreen.
+        const locked = navigator.keyboard?.lock?.(['Escape']).catch(() => {});
         await (player.requestFullscreen || player.webkitRequestFullscreen).call(player, { navigationUI: 'hide' });
-        // Esc then goes to the program; holding it leaves fullscreen.
-        await navigator.keyboard?.lock?.(['Escape']).catch(() => {});
+        await locked;
       }
     } catch (e) {
       console.warn('fullscreen:', e);
