@@ -21,19 +21,15 @@ import { createTextView } from './text.mjs';
 // The programs ({ name: { file, about } }, in the picker's order), the
 // speeds, the dosbox configuration of each core and speed, and the
 // emulator's text font come from pack.js, which the page's build makes.
-const { programs: PROGRAMS, speeds: SPEEDS, defaultCycles, dosboxConfs, glyphs } = PACK;
+const { programs: PROGRAMS, speeds: SPEEDS, defaultCycles, defaultCore, dosboxConfs, glyphs } = PACK;
 const { emulators } = globalThis;
 
-// DOSBox-X raises INT 1Bh on Ctrl+Pause, as a PC's BIOS does, and spends
-// about 1 s on its BIOS logo before each start (no setting removes it);
-// the DOSBox core loads in a fifth of the bytes but has no Ctrl-Break.
-const CORES = {
-  dosboxx: { name: 'DOSBox-X', start: (init) => emulators.dosboxXWorker(init) },
-  dosbox: { name: 'DOSBox', start: (init) => emulators.dosboxWorker(init) },
-};
+// The emulator cores (emulator/cores.json): DOSBox-X raises INT 1Bh on
+// Ctrl+Pause, as a PC's BIOS does; the DOSBox core loads in a fifth of the
+// bytes but has no Ctrl-Break. Each starts in a worker.
+const CORES = Object.fromEntries(PACK.cores.map((c) => [c.id, { ...c, start: (init) => emulators[c.worker](init) }]));
 const CHOICES = {
-  programs: Object.keys(PROGRAMS), cycles: SPEEDS.map((s) => s.cycles), cores: Object.keys(CORES),
-  defaultCycles, defaultCore: 'dosboxx',
+  programs: Object.keys(PROGRAMS), cycles: SPEEDS.map((s) => s.cycles), cores: Object.keys(CORES), defaultCycles, defaultCore,
 };
 
 const $ = (id) => document.getElementById(id);
@@ -106,7 +102,9 @@ const player = createPlayer({
   },
 });
 
-const input = createInput({ player, canvas: canvas.element, touchScreen, statusLine, runningText });
+const input = createInput({
+  player, canvas: canvas.element, touchScreen, statusLine, runningText, ctrlBreak: (core) => CORES[core].ctrlBreak,
+});
 
 // ---- what the page says
 
