@@ -5,12 +5,31 @@
 //
 // `if errorlevel N` holds for every code of N or more, so the exact code is
 // the last N of an ascending ladder that holds. No redirection on an `if`
-// line: DOS opens the file even when the condition is false. After the end
-// the batch file waits for keys it never shows, so that no prompt looks as
-// if it took typing.
+// line: DOS opens the file even when the condition is false. Before it
+// writes ENDED.TXT, _FRAMES.COM waits for ten frames of the emulated screen
+// (FRAMES.ASM): once the page sees the end file it has the program's last
+// screen, since the emulator sends its frames in order with its answers.
+// After the end the batch file waits for keys it never shows, so that no
+// prompt looks as if it took typing.
 const START_FILE = 'STARTED.TXT';
 const END_FILE = 'ENDED.TXT';
 const VAR = 'DOSPACK_EXIT';
+const FRAMES_FILE = '_FRAMES.COM';
+// nasm -f bin FRAMES.ASM
+const FRAMES_COM = Uint8Array.of(
+  0xba, 0xda, 0x03, 0xb9, 0x0a, 0x00, 0xec, 0xa8, 0x08, 0x75, 0xfb, 0xec, 0xa8, 0x08, 0x74, 0xfb,
+  0xe2, 0xf4, 0xc3,
+);
+
+// The files of C: for program `file` (a DOS name) with its bytes
+// `contents`: the program, the batch file and its helper.
+function runFiles(file, contents) {
+  return [
+    { path: file, contents },
+    { path: FRAMES_FILE, contents: FRAMES_COM.slice() },
+    { path: '_RUN.BAT', contents: new TextEncoder().encode(runBatch(file)) },
+  ];
+}
 
 // The lines of the batch file for program `file` (a DOS name), CR LF.
 function runBatch(file) {
@@ -18,7 +37,7 @@ function runBatch(file) {
   for (let n = 1; n <= 255; n++) ladder.push(`if errorlevel ${n} set ${VAR}=${n}`);
   return [
     '@echo off', `echo ${file}>${START_FILE}`, file, `set ${VAR}=0`, ...ladder,
-    `echo %${VAR}%>${END_FILE}`, `set ${VAR}=`, ':hold', 'pause>nul', 'goto hold', '',
+    FRAMES_FILE, `echo %${VAR}%>${END_FILE}`, `set ${VAR}=`, ':hold', 'pause>nul', 'goto hold', '',
   ].join('\r\n');
 }
 
@@ -45,4 +64,4 @@ function exitCodeText(code) {
   return meaning ? `exit code ${code} (${meaning})` : `exit code ${code}`;
 }
 
-export { START_FILE, END_FILE, runBatch, exitCodeOf, exitCodeText };
+export { START_FILE, END_FILE, FRAMES_FILE, FRAMES_COM, runBatch, runFiles, exitCodeOf, exitCodeText };

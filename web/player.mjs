@@ -1,8 +1,8 @@
 // The player: one program's run in an emulator core from its start to its
 // end, without the page. A run is a handle (a plain object the page shows
 // and tests read) whose life is
-//   loading -> running -> ended (exitCode set; the emulator stops once the
-//                                program's last screen is drawn: stoppedAt)
+//   loading -> running -> ended (exitCode set; the emulator stops on the
+//                                program's last screen: stoppedAt)
 //   loading -> failed (error set)
 // and which a newer start cancels at any point: its emulator stops and
 // nothing of it reaches the page any more. Starts are queued, so that two
@@ -27,8 +27,7 @@
 // (events().onFrame, fsTree, fsReadFile, pause, resume, exit, width,
 // height, sendKeyEvent, sendMouseButton, sendMouseMotion).
 
-import { START_FILE, END_FILE, runBatch, exitCodeOf } from './batch.mjs';
-import { createEndWatch } from './end.mjs';
+import { START_FILE, END_FILE, runFiles, exitCodeOf } from './batch.mjs';
 
 export const TIMES = Object.freeze({
   startPollMs: 50,        // the batch file's STARTED.TXT, while loading
@@ -105,8 +104,7 @@ export function createPlayer({
     const file = run.file;
     const starting = cores[run.core].start([
       { dosboxConf: confOf(run.core, run.cycles), jsdosConf: { version: '8' } },
-      { path: file, contents: await fetchProgram(file) },
-      { path: '_RUN.BAT', contents: new TextEncoder().encode(runBatch(file)) },
+      ...runFiles(file, await fetchProgram(file)),
     ]);
     // A start that never answers must not block the next one.
     let timer;
@@ -124,18 +122,16 @@ export function createPlayer({
       return;
     }
     ci = own;
-    const end = createEndWatch(own);
     own.events().onFrame((rgb, rgba) => {
       if (!live(run)) return;
       run.frames++;
       onFrame(run, own, rgb, rgba);
-      end.frame();
       if (run.firstFrameAt === null) {
         run.firstFrameAt = now();
         toRunning(run);
       }
     });
-    watch(run, own, end);
+    watch(run, own);
   }
 
   // Running: the program has started and its screen has come.
@@ -145,7 +141,7 @@ export function createPlayer({
     tell(run, 'running');
   }
 
-  async function watch(run, own, end) {
+  async function watch(run, own) {
     let started = false;
     while (live(run)) {
       await wait(started ? T.endPollMs : T.startPollMs);
@@ -169,20 +165,19 @@ export function createPlayer({
         const code = exitCodeOf(await own.fsReadFile(END_FILE));
         if (!live(run)) return;
         if (code === null) continue; // caught before DOS wrote it all
-        await ended(run, code, end);
+        await ended(run, code);
         return;
       }
     }
   }
 
-  // Ended: the page says so at once; the emulator runs on until the
-  // program's last screen has reached the page, then stops.
-  async function ended(run, code, end) {
+  // Ended: the program's last screen is on the page (the batch file writes
+  // the end file only after the emulator has drawn it), and the emulator
+  // stops on it.
+  async function ended(run, code) {
     run.exitCode = code;
     run.state = 'ended';
     tell(run, 'ended');
-    await end.drawn();
-    if (!live(run)) return;
     await stopEmulator();
     run.stoppedAt = now();
     tell(run, 'stopped');

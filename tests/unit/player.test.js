@@ -98,7 +98,7 @@ test('a run goes from loading through running to its end and exit code, then sto
   const emu = emulators[0];
   // The emulator gets the configuration, the program and the batch file.
   assert.equal(emu.init[0].dosboxConf, 'dosbox at 10000');
-  assert.deepEqual(emu.init.slice(1).map((f) => f.path), ['FAREWELL.COM', '_RUN.BAT']);
+  assert.deepEqual(emu.init.slice(1).map((f) => f.path), ['FAREWELL.COM', '_FRAMES.COM', '_RUN.BAT']);
   // A frame alone (DOS starting) is not the program running, nor the mark alone.
   emu.frame();
   await sleep(20);
@@ -111,15 +111,15 @@ test('a run goes from loading through running to its end and exit code, then sto
   emu.mark(END_FILE, '1');
   await sleep(20);
   assert.equal(run.state, 'running');
+  // The end file: the emulator stops on the screen it has sent, at once.
   emu.mark(END_FILE, '7\r\n');
   await until(() => run.state === 'ended', 'ended');
   assert.equal(run.exitCode, 7);
   assert.equal(player.usable(), false, 'input after the end');
-  emu.frame();
   await until(() => run.stoppedAt !== null, 'stopped');
   assert.ok(emu.exited);
   assert.deepEqual(events.map(([, what]) => what), ['loading', 'running', 'ended', 'stopped']);
-  assert.equal(run.frames, 2);
+  assert.equal(run.frames, 1);
 });
 
 test('a newer start cancels the run before it: its emulator stops and nothing of it comes through', async (t) => {
