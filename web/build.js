@@ -55,9 +55,9 @@ const PAGE_FILES = ['style.css', 'offline.js'];
 const ENTRY_MODULE = path.join(HERE, 'app.mjs');
 // The module the build makes, which the page imports as ./pack.js.
 const PACK_MODULE = path.join(HERE, 'pack.js');
-// DOSBox-X plays by default (it has Ctrl-Break); DOSBox loads faster. The
-// loader's property that names each core's script.
-const CORE_FILES = { dosboxx: ['wdosbox-x', 'wdosboxxJs'], dosbox: ['wdosbox', 'wdosboxJs'] };
+// The emulator cores (emulator/cores.json, the page's default first): each
+// one's script and the loader's property that names it.
+const CORE_FILES = Object.fromEntries(emulator.cores().map((c) => [c.id, [c.files.script, c.files.loaderKey]]));
 const PROGRAMS = emulator.programs().map((p) => p.dos);
 
 // The page's speeds, in emulated instructions a millisecond (dosbox
@@ -70,7 +70,7 @@ const SPEEDS = [
 ];
 // The speed a page starts at: the pack's default (emulator/dosbox.conf).
 const DEFAULT_CYCLES = emulator.defaultCycles();
-const CORES = ['dosboxx', 'dosbox'];
+const CORES = emulator.CORE_IDS;
 
 class BuildError extends Error {}
 
@@ -152,7 +152,12 @@ function packScript(coreScripts) {
   // The emulator's text font, for the text view (web/font.json, from
   // web/learn-font.js).
   const { glyphs } = JSON.parse(fs.readFileSync(path.join(HERE, 'font.json'), 'utf8'));
-  const pack = { programs, speeds: SPEEDS, defaultCycles: DEFAULT_CYCLES, dosboxConfs, glyphs };
+  // The cores as the page offers them: { id, name, worker (the loader's
+  // function that starts it), ctrlBreak }, and the one it plays on.
+  const cores = emulator.cores().map((c) => ({ id: c.id, name: c.name, worker: c.start.worker, ctrlBreak: c.supports.ctrlBreak }));
+  const pack = {
+    programs, speeds: SPEEDS, defaultCycles: DEFAULT_CYCLES, cores, defaultCore: emulator.PAGE_CORE, dosboxConfs, glyphs,
+  };
   const names = Object.entries(coreScripts).map(([core, file]) => `emulators.${CORE_FILES[core][1]} = ${JSON.stringify(file)};\n`).join('');
   return `// Made by web/build.js from programs.tsv, emulator/dosbox.conf and the emulator's font.\nexport default ${JSON.stringify(pack, null, 2)};\n${names}`;
 }
