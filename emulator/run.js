@@ -23,16 +23,10 @@ const { HEADLESS_CORE } = require('./cores');
 // The last line of every batch: the probe waits an hour of timer ticks, so
 // the batch never ends while the session is used and the shell never
 // writes its prompt. That write is where DOSBox-X's DOS acts on a
-// Ctrl-Break it has not yet acted on: every Ctrl+Pause leaves one pending
-// in its console device (a program that hooks INT 1Bh and writes through
-// the BIOS never clears it), and the console's next write runs INT 23h in
-// a nested emulation loop from a function the WebAssembly build cannot
-// suspend (it holds a try block). When that nested run reaches the point
-// where the core yields to the host (it does so whenever the emulation is
-// ahead of the clock), the core traps ("unreachable", or "null function or
-// function signature mismatch"): rarely with the shell's short INT 23h
-// handler, every time with one that runs for a few ticks.
-// tests/e2e/README.md, "Ctrl-Break on DOSBox-X", has the details.
+// Ctrl-Break still pending in its console device (every Ctrl+Pause leaves
+// one): it runs INT 23h in a nested emulation loop that the WebAssembly
+// build cannot suspend, and the core traps when that loop yields to the
+// host. tests/e2e/README.md, "Ctrl-Break on DOSBox-X", has the details.
 const HOLD = 'PROBE T FFFF';
 
 // The lines of _RUN.BAT for `runs` ([{ path, args, probe, after }], path
