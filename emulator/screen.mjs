@@ -28,21 +28,16 @@ function glyphsFromFrame(frame) {
   return glyphs;
 }
 
-// Glyph lookup: an exact mask, then a mask without scan lines 13-15, where
-// the text cursor may sit.
+// Glyph lookup: by the whole mask, or by the scan lines known of a cell.
+// `order` is the order of preference where several glyphs fit: the blank,
+// the printable ASCII characters, then the rest.
 function makeFont(glyphs) {
   const exact = new Map();
-  const partial = new Map();
   const order = [32];
   for (let i = 33; i < 127; i++) order.push(i);
   for (let i = 0; i < 256; i++) if (!order.includes(i)) order.push(i);
-  for (const code of order) {
-    const g = glyphs[code];
-    if (!exact.has(g)) exact.set(g, code);
-    const p = g.slice(0, 13 * 9);
-    partial.set(p, partial.has(p) && partial.get(p) !== code ? -1 : code);
-  }
-  return { glyphs, exact, partial };
+  for (const code of order) if (!exact.has(glyphs[code])) exact.set(glyphs[code], code);
+  return { glyphs, exact, order };
 }
 
 function colourAt(frame, x, y) {
@@ -60,16 +55,16 @@ const UNKNOWN = '\uFFFD';
 
 // Reads the characters of a text-mode frame. Returns
 //   { rows: [string], text, cells: [[{ ch, code, fg, bg }]] }
-// with fg/bg as 0xRRGGBB (fg null on a blank cell). A cell that matches no
-// glyph reads as U+FFFD: a frame taken while the screen was being rewritten
-// can hold such cells. Options:
+// with fg/bg as 0xRRGGBB (fg null on a blank cell). The background is
+// judged scan line by scan line, so a blank over raster bars is a blank;
+// the text cursor is never a character. A cell that matches no glyph reads
+// as U+FFFD (code null): a frame taken while the screen was being
+// rewritten can hold such cells. Options:
 //   cols, rows   text geometry (default 80 x 25; a 40-column screen gives a
 //                frame of the same size, with pixels doubled, so say cols: 40)
 //   fg           0xRRGGBB or [r, g, b]: take only pixels of this colour as
-//                ink (for backgrounds that change within a cell, such as
-//                raster bars: there a blank cell at a band edge, one scan
-//                line of a colour of its own, can pass for a line-drawing
-//                character)
+//                ink (where a cell's own colours cannot settle which is
+//                ink, say a line-drawing character over raster bars)
 //   inkOf        [row, col], 0-based: the same, with the ink of the
 //                character in that cell; a cell with no ink is an error
 function decodeText(frame, font, { cols, rows = 25, fg, inkOf } = {}) {
@@ -81,11 +76,28 @@ function decodeText(frame, font, { cols, rows = 25, fg, inkOf } = {}) {
   }
   if (fg !== undefined && inkOf) throw new Error('decodeText: give fg or inkOf, not both');
   const px = new Int32Array(144);
+  // The colour most pixels of each scan line of the screen have: where a
+  // background changes from line to line (raster bars), a line of a cell
+  // in that colour is background, never a stroke.
+  const major = new Int32Array(rows * 16);
+  for (let y = 0; y < rows * 16; y++) {
+    const counts = new Map();
+    let best = 0;
+    for (let x = 0; x < cols * 9; x++) {
+      const colour = colourAt(frame, x * sx, y * sy);
+      const n = (counts.get(colour) || 0) + 1;
+      counts.set(colour, n);
+      if (n > best) {
+        best = n;
+        major[y] = colour;
+      }
+    }
+  }
   const readCell = (r, c, ink) => {
     for (let y = 0; y < 16; y++) {
       for (let x = 0; x < 9; x++) px[y * 9 + x] = colourAt(frame, (c * 9 + x) * sx, (r * 16 + y) * sy);
     }
-    return decodeCell(px, font, ink);
+    return decodeCell(px, font, ink, major.subarray(r * 16, r * 16 + 16));
   };
   let ink = Array.isArray(fg) ? (fg[0] << 16) | (fg[1] << 8) | fg[2] : fg;
   if (inkOf) {
@@ -108,19 +120,82 @@ function decodeText(frame, font, { cols, rows = 25, fg, inkOf } = {}) {
   return { rows: lines, text: lines.join('\n'), cells };
 }
 
-function maskOf(px, colour) {
-  let bits = '';
-  for (let i = 0; i < 144; i++) bits += px[i] === colour ? '1' : '0';
-  return bits;
+// The scan lines where the text cursor sits (the emulators draw it on the
+// bottom two or three lines of a 16-line cell).
+const CURSOR_FROM = 13;
+
+// The glyph whose bits agree with `bits` on every scan line `known`, the
+// first in the font's order; undefined for none.
+function lookup(font, bits, known) {
+  if (known.every(Boolean)) {
+    const code = font.exact.get(bits.join(''));
+    if (code !== undefined) return code;
+  }
+  for (const code of font.order) {
+    const g = font.glyphs[code];
+    let fits = true;
+    for (let y = 0; y < 16 && fits; y++) {
+      if (!known[y]) continue;
+      for (let x = 0; x < 9; x++) {
+        if (g[y * 9 + x] !== bits[y * 9 + x]) {
+          fits = false;
+          break;
+        }
+      }
+    }
+    if (fits) return code;
+  }
+  return undefined;
 }
 
-function lookup(font, bits) {
-  let code = font.exact.get(bits);
-  if (code === undefined) {
-    code = font.partial.get(bits.slice(0, 13 * 9));
-    if (code === -1) code = undefined;
+// Reads the cell with `ink` as the colour of its strokes. Each scan line is
+// judged by itself, its background being whatever is not ink: a line of
+// two colours shows its strokes; a line all of one colour other than the
+// ink is background; a line all of the ink is a stroke across the cell,
+// unless that is the colour of most of its screen line, where it is
+// unknown (the background there is the ink's colour). Where no glyph fits,
+// the cursor's lines are left out: the cursor is never a character.
+function readGlyph(px, font, ink, major) {
+  const bits = new Array(144).fill('0');
+  const known = new Array(16).fill(true);
+  for (let y = 0; y < 16; y++) {
+    const line = px.subarray(y * 9, y * 9 + 9);
+    const colours = new Set(line);
+    if (colours.size === 1 && line[0] === ink && ink === major[y]) known[y] = false;
+    else if (colours.size > 2 || (colours.size === 2 && !colours.has(ink))) known[y] = false;
+    else for (let x = 0; x < 9; x++) if (line[x] === ink) bits[y * 9 + x] = '1';
   }
+  let code = lookup(font, bits, known);
+  if (code === undefined) code = lookup(font, bits, known.map((k, y) => k && y < CURSOR_FROM));
   return code;
+}
+
+// The colours that may be a cell's ink, likeliest first: the one on every
+// scan line of two colours (the background may change from line to line,
+// the ink does not); where there is no such line, the colour of the lines
+// that differ from their screen line's.
+function inkCandidates(px, major) {
+  const lines = [];
+  for (let y = 0; y < 16; y++) lines.push(new Set(px.subarray(y * 9, y * 9 + 9)));
+  const mixed = lines.filter((l) => l.size === 2);
+  if (mixed.length) {
+    const common = [...mixed[0]].filter((c) => mixed.every((l) => l.has(c)));
+    // Two colours on every such line: the one of fewer whole lines first.
+    const whole = (c) => lines.filter((l) => l.size === 1 && l.has(c)).length;
+    return common.sort((a, b) => whole(a) - whole(b));
+  }
+  const odd = new Set();
+  lines.forEach((l, y) => { if (!l.has(major[y])) odd.add([...l][0]); });
+  return odd.size === 1 ? [...odd] : [];
+}
+
+// The colour of most of the cell's pixels that are not `ink`, or null.
+function paperOf(px, ink) {
+  const counts = new Map();
+  for (const p of px) if (p !== ink) counts.set(p, (counts.get(p) || 0) + 1);
+  let best = null;
+  for (const [c, n] of counts) if (best === null || n > counts.get(best)) best = c;
+  return best;
 }
 
 function cellResult(code, fg, bg) {
@@ -129,41 +204,18 @@ function cellResult(code, fg, bg) {
     : { ch: String.fromCharCode(code), code, fg: code === 32 ? null : fg, bg };
 }
 
-function decodeCell(px, font, ink) {
-  if (ink !== undefined) {
-    const bg = px.find((p) => p !== ink);
-    return cellResult(lookup(font, maskOf(px, ink)), ink, bg === undefined ? null : bg);
+function decodeCell(px, font, ink, major) {
+  if (ink !== undefined) return cellResult(readGlyph(px, font, ink, major), ink, paperOf(px, ink));
+  const first = px[0];
+  if (px.every((p) => p === first)) return { ch: ' ', code: 32, fg: null, bg: first };
+  const candidates = inkCandidates(px, major);
+  // No stroke anywhere: a blank over a background of lines (raster bars).
+  if (!candidates.length) return { ch: ' ', code: 32, fg: null, bg: paperOf(px, null) };
+  for (const c of candidates) {
+    const code = readGlyph(px, font, c, major);
+    if (code !== undefined) return cellResult(code, c, paperOf(px, c));
   }
-  const colours = [...new Set(px)];
-  if (colours.length === 1) return { ch: ' ', code: 32, fg: null, bg: colours[0] };
-  if (colours.length === 2) {
-    const [a, b] = colours; // a: the colour of the top left pixel
-    const mask = maskOf(px, b);
-    let code = lookup(font, mask);
-    if (code !== undefined) return cellResult(code, b, a);
-    // b only on the cursor's scan lines: a blank under the text cursor
-    // (else its paper, read as ink, would pass for a full block)
-    if (!mask.slice(0, 13 * 9).includes('1')) return { ch: ' ', code: 32, fg: null, bg: a };
-    code = lookup(font, maskOf(px, a));
-    return cellResult(code, a, b);
-  }
-  // more colours: some scan lines of the background differ; try each
-  // colour as the ink
-  for (const c of colours) {
-    const code = lookup(font, maskOf(px, c));
-    if (code !== undefined && code !== 32) return cellResult(code, c, colours.find((x) => x !== c));
-  }
-  // a blank cell over a background that changes from scan line to scan
-  // line (raster bars): every scan line of the cell is of one colour
-  if (isBandedBlank(px)) return { ch: ' ', code: 32, fg: null, bg: px[0] };
-  return { ch: UNKNOWN, code: null, fg: null, bg: null };
-}
-
-function isBandedBlank(px) {
-  for (let y = 0; y < 16; y++) {
-    for (let x = 1; x < 9; x++) if (px[y * 9 + x] !== px[y * 9]) return false;
-  }
-  return true;
+  return cellResult(undefined, null, null);
 }
 
 export { glyphsFromFrame, makeFont, decodeText, pixel, colourAt, UNKNOWN };

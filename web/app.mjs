@@ -21,19 +21,15 @@ import { createTextView } from './text.mjs';
 // The programs ({ name: { file, about } }, in the picker's order), the
 // speeds, the dosbox configuration of each core and speed, and the
 // emulator's text font come from pack.js, which the page's build makes.
-const { programs: PROGRAMS, speeds: SPEEDS, defaultCycles, dosboxConfs, glyphs } = PACK;
+const { programs: PROGRAMS, speeds: SPEEDS, defaultCycles, defaultCore, dosboxConfs, glyphs } = PACK;
 const { emulators } = globalThis;
 
-// DOSBox-X raises INT 1Bh on Ctrl+Pause, as a PC's BIOS does, and spends
-// about 1 s on its BIOS logo before each start (no setting removes it);
-// the DOSBox core loads in a fifth of the bytes but has no Ctrl-Break.
-const CORES = {
-  dosboxx: { name: 'DOSBox-X', start: (init) => emulators.dosboxXWorker(init) },
-  dosbox: { name: 'DOSBox', start: (init) => emulators.dosboxWorker(init) },
-};
+// The emulator cores (emulator/cores.json): DOSBox-X raises INT 1Bh on
+// Ctrl+Pause, as a PC's BIOS does; the DOSBox core loads in a fifth of the
+// bytes but has no Ctrl-Break. Each starts in a worker.
+const CORES = Object.fromEntries(PACK.cores.map((c) => [c.id, { ...c, start: (init) => emulators[c.worker](init) }]));
 const CHOICES = {
-  programs: Object.keys(PROGRAMS), cycles: SPEEDS.map((s) => s.cycles), cores: Object.keys(CORES),
-  defaultCycles, defaultCore: 'dosboxx',
+  programs: Object.keys(PROGRAMS), cycles: SPEEDS.map((s) => s.cycles), cores: Object.keys(CORES), defaultCycles, defaultCore,
 };
 
 const $ = (id) => document.getElementById(id);
@@ -42,8 +38,37 @@ const speed = $('speed');
 const statusLine = $('status');
 const pauseButton = $('pause');
 const ended = $('ended');
-for (const [name, p] of Object.entries(PROGRAMS)) picker.add(new Option(`${name} (${p.file})`, name));
-for (const s of SPEEDS) speed.add(new Option(`${s.cycles} cycles: ${s.machine}`, String(s.cycles)));
+// Each choice's labels, whole and short: a choice shows the short ones
+// where the whole ones would not fit.
+const LABELS = new Map([
+  [picker, Object.entries(PROGRAMS).map(([name, p]) => [`${name} (${p.file})`, name, name])],
+  [speed, SPEEDS.map((s) => [`${s.cycles} cycles: ${s.machine}`, `${s.cycles} cycles`, String(s.cycles)])],
+]);
+for (const [select, labels] of LABELS) for (const [whole, , value] of labels) select.add(new Option(whole, value));
+// The width a select's arrow takes beside its text.
+const ARROW_PX = 24;
+const measure = document.createElement('canvas').getContext('2d');
+function fitLabels() {
+  for (const [select, labels] of LABELS) {
+    const field = select.parentElement;
+    const cs = getComputedStyle(select);
+    measure.font = `${cs.fontWeight} ${cs.fontSize} ${cs.fontFamily}`;
+    // The room the field may take: the whole line of the controls, less
+    // its label where that stands beside the choice.
+    let room = field.parentElement.clientWidth - parseFloat(cs.paddingLeft) - parseFloat(cs.paddingRight) - ARROW_PX - 4;
+    if (getComputedStyle(field).flexDirection !== 'column') room -= field.querySelector('label').offsetWidth + parseFloat(getComputedStyle(field).columnGap || 0);
+    const whole = labels.every(([text]) => measure.measureText(text).width <= room);
+    labels.forEach(([text, short], i) => { select.options[i].text = whole ? text : short; });
+  }
+}
+new ResizeObserver(fitLabels).observe(document.querySelector('.controls'));
+
+// How far down the page the screen starts, for its size (style.css).
+const screenBox = document.querySelector('.screen');
+new ResizeObserver(() => {
+  const above = screenBox.getBoundingClientRect().top + scrollY;
+  document.documentElement.style.setProperty('--above', `${Math.ceil(above)}px`);
+}).observe(document.querySelector('.top'));
 
 emulators.pathPrefix = new URL('emulators/', document.baseURI).href;
 
@@ -77,7 +102,9 @@ const player = createPlayer({
   },
 });
 
-const input = createInput({ player, canvas: canvas.element, touchScreen, statusLine, runningText });
+const input = createInput({
+  player, canvas: canvas.element, touchScreen, statusLine, runningText, ctrlBreak: (core) => CORES[core].ctrlBreak,
+});
 
 // ---- what the page says
 
@@ -132,10 +159,11 @@ function changed(run, what) {
       break;
     case 'ended': {
       // A notice in the player (so that it shows in fullscreen too) over
-      // the program's last screen.
+      // the program's last screen, which is on the canvas by now.
       const words = `${run.file} ended with ${exitCodeText(run.exitCode)}.`;
       $('ended-text').textContent = words;
       showState(run, `${words} Run again (or Restart) runs it once more.`);
+      placeNotice();
       break;
     }
     case 'stopped':
@@ -147,6 +175,26 @@ function changed(run, what) {
       break;
     default:
   }
+}
+
+// The end notice hides none of the program's text: it stands over the
+// tallest band of blank rows of the last screen where it fits there, else
+// under the screen.
+function placeNotice() {
+  const rows = text.rows();
+  let best = null;
+  for (let r = 0, start = 0; rows && r <= rows.length; r++) {
+    if (r < rows.length && rows[r].trim() === '') continue;
+    if (!best || r - start > best.length) best = { start, length: r - start };
+    start = r + 1;
+  }
+  ended.classList.remove('below');
+  if (best && best.length) {
+    ended.style.setProperty('--band-middle', `${((best.start + best.length / 2) / rows.length) * 100}%`);
+    const band = (best.length / rows.length) * canvas.element.getBoundingClientRect().height;
+    if (ended.offsetHeight <= band) return;
+  }
+  ended.classList.add('below');
 }
 
 // ---- starts, restarts and the link

@@ -47,6 +47,7 @@ const { execFileSync } = require('child_process');
 const HERE = __dirname;
 const REPO = path.resolve(HERE, '..');
 const emulator = require('../emulator');
+const { moduleName, writeModules, ModuleError } = require('./modules');
 
 // The files index.html names, which get hashed names, besides the page's
 // first module (app.js).
@@ -55,9 +56,9 @@ const PAGE_FILES = ['style.css', 'offline.js'];
 const ENTRY_MODULE = path.join(HERE, 'app.mjs');
 // The module the build makes, which the page imports as ./pack.js.
 const PACK_MODULE = path.join(HERE, 'pack.js');
-// DOSBox-X plays by default (it has Ctrl-Break); DOSBox loads faster. The
-// loader's property that names each core's script.
-const CORE_FILES = { dosboxx: ['wdosbox-x', 'wdosboxxJs'], dosbox: ['wdosbox', 'wdosboxJs'] };
+// The emulator cores (emulator/cores.json, the page's default first): each
+// one's script and the loader's property that names it.
+const CORE_FILES = Object.fromEntries(emulator.cores().map((c) => [c.id, [c.files.script, c.files.loaderKey]]));
 const PROGRAMS = emulator.programs().map((p) => p.dos);
 
 // The page's speeds, in emulated instructions a millisecond (dosbox
@@ -70,7 +71,7 @@ const SPEEDS = [
 ];
 // The speed a page starts at: the pack's default (emulator/dosbox.conf).
 const DEFAULT_CYCLES = emulator.defaultCycles();
-const CORES = ['dosboxx', 'dosbox'];
+const CORES = emulator.CORE_IDS;
 
 class BuildError extends Error {}
 
@@ -152,48 +153,14 @@ function packScript(coreScripts) {
   // The emulator's text font, for the text view (web/font.json, from
   // web/learn-font.js).
   const { glyphs } = JSON.parse(fs.readFileSync(path.join(HERE, 'font.json'), 'utf8'));
-  const pack = { programs, speeds: SPEEDS, defaultCycles: DEFAULT_CYCLES, dosboxConfs, glyphs };
+  // The cores as the page offers them: { id, name, worker (the loader's
+  // function that starts it), ctrlBreak }, and the one it plays on.
+  const cores = emulator.cores().map((c) => ({ id: c.id, name: c.name, worker: c.start.worker, ctrlBreak: c.supports.ctrlBreak }));
+  const pack = {
+    programs, speeds: SPEEDS, defaultCycles: DEFAULT_CYCLES, cores, defaultCore: emulator.PAGE_CORE, dosboxConfs, glyphs,
+  };
   const names = Object.entries(coreScripts).map(([core, file]) => `emulators.${CORE_FILES[core][1]} = ${JSON.stringify(file)};\n`).join('');
   return `// Made by web/build.js from programs.tsv, emulator/dosbox.conf and the emulator's font.\nexport default ${JSON.stringify(pack, null, 2)};\n${names}`;
-}
-
-// The built name of a module of the tree: web/NAME.mjs is NAME.js,
-// emulator/NAME.mjs lib/NAME.js, before its hash.
-function moduleName(file) {
-  const rel = path.relative(REPO, file).split(path.sep).join('/');
-  const m = /^(web|emulator)\/([\w-]+)\.m?js$/.exec(rel);
-  if (!m) throw new BuildError(`the page imports ${rel}, which is neither in web/ nor in emulator/`);
-  return `${m[1] === 'web' ? '' : 'lib/'}${m[2]}.js`;
-}
-
-// Relative specifiers of static imports and re-exports.
-const IMPORT = /(\bfrom\s*|\bimport\s*)(['"])(\.{1,2}\/[^'"]+)\2/g;
-
-// Writes the module `entry` and every module it imports, each under its
-// hashed name with its imports naming the hashed names of theirs (so a
-// change anywhere gives new names up to the first module). `made` holds
-// the contents of modules the build makes, by their path.
-function writeModules(entry, made, read, writeHashed, renamed) {
-  const done = new Map(); // file -> hashed name
-  const visiting = new Set();
-  const visit = (file) => {
-    if (done.has(file)) return done.get(file);
-    if (visiting.has(file)) throw new BuildError(`the page's modules import each other in a circle at ${file}`);
-    visiting.add(file);
-    const name = moduleName(file);
-    let text = Object.hasOwn(made, file) ? made[file] : read(file).toString('utf8');
-    text = text.replace(IMPORT, (all, lead, quote, spec) => {
-      const target = visit(path.resolve(path.dirname(file), spec));
-      let rel = path.posix.relative(path.posix.dirname(name), target);
-      if (!rel.startsWith('.')) rel = `./${rel}`;
-      return `${lead}${quote}${rel}${quote}`;
-    });
-    writeHashed(name, Buffer.from(text));
-    visiting.delete(file);
-    done.set(file, renamed.get(name));
-    return renamed.get(name);
-  };
-  visit(entry);
 }
 
 function copy(from, to) {
@@ -236,7 +203,11 @@ function writeBuild(tmp, { dosBin = process.env.DOS_BIN || path.join(REPO, 'buil
     fs.writeFileSync(path.join(tmp, 'emulators', coreScripts[core]), js);
     fs.writeFileSync(path.join(tmp, 'emulators', `${base}.${hash}.wasm`), wasm);
   }
-  writeModules(ENTRY_MODULE, { [PACK_MODULE]: packScript(coreScripts) }, read, writeHashed, renamed);
+  try {
+    writeModules(ENTRY_MODULE, { [PACK_MODULE]: packScript(coreScripts) }, read, writeHashed, renamed);
+  } catch (e) {
+    throw e instanceof ModuleError ? new BuildError(e.message) : e;
+  }
   copy(path.join(emu.root, 'LICENSE'), path.join(tmp, 'emulators', 'LICENSE.txt'));
   for (const p of PROGRAMS) copy(path.join(bin, p), path.join(tmp, 'dos', p));
   // The release files for download, from the programs the page plays.

@@ -3,7 +3,7 @@
 // its keys), with a button of its own to leave it (Esc goes to the
 // program).
 
-import { crisp, fillImage, shotSize } from './view.mjs';
+import { crisp, fillImage, shotSize, areaResample } from './view.mjs';
 
 export function createCanvas() {
   const $ = (id) => document.getElementById(id);
@@ -28,7 +28,29 @@ export function createCanvas() {
     if (!shown) return false;
     frame = shown;
     ctx.putImageData(image, 0, 0);
+    drawSmall();
     return true;
+  }
+
+  // ---- the picture smaller than its pixels: an area-averaged resample at
+  // the box's device pixels, once per display frame, over the canvas
+
+  const small = $('screen-small');
+  const smallCtx = small.getContext('2d', { alpha: false });
+  let smallImage = null;
+  let smallPending = false;
+  function drawSmall() {
+    if (small.hidden || smallPending || !frame) return;
+    smallPending = true;
+    requestAnimationFrame(() => {
+      smallPending = false;
+      if (small.hidden || !frame) return;
+      if (!smallImage || smallImage.width !== small.width || smallImage.height !== small.height) {
+        smallImage = smallCtx.createImageData(small.width, small.height);
+      }
+      areaResample(frame, small.width, small.height, smallImage.data);
+      smallCtx.putImageData(smallImage, 0, 0);
+    });
   }
 
   // ---- the scaling: crisp where every pixel of the picture has device
@@ -41,6 +63,16 @@ export function createCanvas() {
       boxWidth: r.width, boxHeight: r.height, dpr: devicePixelRatio || 1, width: canvas.width, height: canvas.height,
     });
     canvas.classList.toggle('smooth', !sharp);
+    small.hidden = sharp;
+    if (sharp) return;
+    const dpr = devicePixelRatio || 1;
+    Object.assign(small.style, {
+      left: `${canvas.offsetLeft}px`, top: `${canvas.offsetTop}px`, width: `${r.width}px`, height: `${r.height}px`,
+    });
+    const width = Math.max(1, Math.round(r.width * dpr));
+    const height = Math.max(1, Math.round(r.height * dpr));
+    if (small.width !== width || small.height !== height) Object.assign(small, { width, height });
+    drawSmall();
   }
   new ResizeObserver(fitScaling).observe(canvas);
   // The density changes with the browser's zoom and between displays.

@@ -10,7 +10,7 @@ import { createGestures } from './touch.mjs';
 // A program that polls the keyboard port can miss a shorter press.
 const MIN_HOLD_MS = 150;
 
-export function createInput({ player, canvas, touchScreen, statusLine, runningText }) {
+export function createInput({ player, canvas, touchScreen, statusLine, runningText, ctrlBreak }) {
   const $ = (id) => document.getElementById(id);
   const keysBar = $('keys');
   const keysToggle = $('keys-toggle');
@@ -32,8 +32,9 @@ export function createInput({ player, canvas, touchScreen, statusLine, runningTe
     let downAt = null;
     const press = () => {
       if (downAt !== null) return;
-      if (codes.includes(PAUSE) && player.run?.core === 'dosbox' && player.usable()) {
-        statusLine.textContent = `${runningText()} The DOSBox core has no Ctrl-Break: DOSBox-X has (the link without core=dosbox).`;
+      const run = player.run;
+      if (codes.includes(PAUSE) && run && !ctrlBreak(run.core) && player.usable()) {
+        statusLine.textContent = `${runningText()} The ${run.coreName} core has no Ctrl-Break: DOSBox-X has (the link without core=${run.core}).`;
       }
       downAt = performance.now();
       button.classList.add('down');

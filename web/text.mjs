@@ -1,6 +1,7 @@
 // The text view: the screen's text, to read, copy and hear. It reads the
 // last frame at most every TEXT_MS while it is open; the polite live
-// region is told the rows that changed.
+// region is told only the rows whose text changed (raster's moving bars
+// change no text, so they tell nothing).
 
 import { makeFont, decodeText } from '../emulator/screen.mjs';
 import { screenRows, changedRows, unpackGlyphs } from './view.mjs';
@@ -56,11 +57,13 @@ export function createTextView({ canvas, glyphs }) {
     else if (textTimer === null) textTimer = setTimeout(showText, Math.max(0, TEXT_MS - (performance.now() - textAt)));
   }
 
+  // Opened, the view comes into sight (it sits below the player).
   textToggle.addEventListener('click', () => {
     textView.hidden = !textView.hidden;
     textToggle.setAttribute('aria-pressed', String(!textView.hidden));
     shownRows = null;
     news(true);
+    if (!textView.hidden) textView.scrollIntoView({ block: 'nearest' });
   });
   $('copy-text').addEventListener('click', async () => {
     showText();
@@ -74,5 +77,5 @@ export function createTextView({ canvas, glyphs }) {
     setTimeout(() => { $('copy-said').textContent = ''; }, 3000);
   });
 
-  return { news };
+  return { news, rows: frameRows };
 }

@@ -25,7 +25,7 @@ const { open } = tabs;
 
 const visible = (page, selector) => page.locator(selector).isVisible();
 
-test('the screen is crisp where it has a device pixel for each of its pixels, smooth where smaller', async (t) => {
+test('the screen is crisp where it has a device pixel for each of its pixels, an area-averaged resample where smaller', async (t) => {
   for (const [device, smooth] of [['desk', false], ['phone1', true], ['phone3', false]]) {
     const page = await open(t, device, '#program=mousestat');
     await waitRunning(page, 'mousestat');
@@ -49,6 +49,12 @@ test('the screen is crisp where it has a device pixel for each of its pixels, sm
     };
     const scaling = () => page.locator('#screen').evaluate((c) => getComputedStyle(c).imageRendering);
     assert.equal(await scaling(), smooth ? 'auto' : 'pixelated', device);
+    // Smaller, an area-averaged resample at the box's device pixels lies over it.
+    assert.equal(await visible(page, '#screen-small'), smooth, `${device}: the resample shown`);
+    if (smooth) {
+      const [small, box] = await Promise.all([page.locator('#screen-small').evaluate((c) => [c.width, c.height]), page.locator('#screen').boundingBox()]);
+      assert.deepEqual(small, [Math.round(box.width), Math.round(box.height)], `${device}: the resample's pixels`);
+    }
     const n = await colours();
     assert.ok(smooth ? n > 4 : n <= 3, `${device}: ${n} colours on the screen`);
     if (device === 'desk') {
@@ -102,6 +108,9 @@ test('fullscreen has its own way out, and a program\'s end shows there', async (
     assert.equal(await visible(page, '#exit-fullscreen'), false, 'the way out before fullscreen');
     await page.getByRole('button', { name: 'Fullscreen' }).click();
     await waitFor(() => page.evaluate(() => document.fullscreenElement?.id === 'player'), { what: 'fullscreen', timeoutMs: 5000 });
+    // The page gives the screen the keyboard once fullscreen holds Esc for
+    // it (the keyboard lock): an Esc before that goes to the button.
+    await waitFor(() => page.evaluate(() => document.activeElement?.id === 'screen'), { what: 'the screen to take the keyboard', timeoutMs: 5000 });
     assert.equal(await visible(page, '#exit-fullscreen'), true, device);
     // Esc goes to the program, which ends: the end shows in fullscreen.
     if (device === 'desk') await pressKey(page, 'Escape');
