@@ -50,8 +50,9 @@ const checked = (what, value) => {
 
 // The configuration text. `cycles` may be a number (fixed that many) or a
 // dosbox cycles value such as 'max'; `sections` adds or replaces keys, as
-// { dos: { int33: 'false' } }.
-function dosboxConf({ sections = {}, ...params } = {}) {
+// { dos: { int33: 'false' } }; `before` is autoexec lines that come before
+// its last one, which runs the batch file.
+function dosboxConf({ sections = {}, before = [], ...params } = {}) {
   for (const k of Object.keys(params)) {
     if (!PARAMETERS.includes(k)) throw new EmulatorError(`dosbox configuration: no parameter ${k}; use ${PARAMETERS.join(', ')} or sections`);
   }
@@ -72,8 +73,17 @@ function dosboxConf({ sections = {}, ...params } = {}) {
     text += `[${s.name}]\n`;
     for (const [k, v] of s.entries) text += `${k}=${v}\n`;
   }
-  return `${text}[autoexec]\n${autoexec.join('\n')}\n`;
+  for (const line of before) checked('an autoexec line', line);
+  const lines = [...autoexec.slice(0, -1), ...before, ...autoexec.slice(-1)];
+  return `${text}[autoexec]\n${lines.join('\n')}\n`;
 }
+
+// DOSBox-X shows its BIOS logo for about a second at every start unless
+// `fastbioslogo` is set, and even then it waits at some speeds (between
+// about 1600 and 3800 cycles). It boots at BOOT_CYCLES, where it does not,
+// and the autoexec sets the run's own speed before the batch file starts:
+// the program sees only that speed.
+const BOOT_CYCLES = 'fixed 10000';
 
 // The configuration of a run on `core`: machine, memsize, cputype and
 // cycles as given (dosbox.conf's own by default), `conf` sections on top;
@@ -87,8 +97,18 @@ function runConf({ core, mouse = true, conf = {}, ...params }) {
     if (core !== 'dosboxx') throw new EmulatorError('only the DOSBox-X core can run without a mouse driver');
     sections.dos = { int33: 'false' };
   }
+  let before = [];
+  if (core === 'dosboxx') {
+    sections.dosbox = { ...sections.dosbox, fastbioslogo: 'true' };
+    const cycles = params.cycles ?? loadTemplate().sections.find((s) => s.name === 'cpu').entries.find(([k]) => k === 'cycles')[1];
+    const value = checked('cycles', /^\d+$/.test(String(cycles)) ? `fixed ${cycles}` : cycles);
+    if (value !== BOOT_CYCLES) {
+      before = [`@config -set cpu cycles=${value}`];
+      params = { ...params, cycles: BOOT_CYCLES };
+    }
+  }
   for (const [name, values] of Object.entries(conf)) sections[name] = { ...(sections[name] || {}), ...values };
-  return dosboxConf({ ...params, sections });
+  return dosboxConf({ ...params, sections, before });
 }
 
-module.exports = { CONF_FILE, PARAMETERS, parseConf, dosboxConf, runConf };
+module.exports = { CONF_FILE, PARAMETERS, BOOT_CYCLES, parseConf, dosboxConf, runConf };

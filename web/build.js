@@ -238,7 +238,7 @@ function build(outDir, { dosBin = process.env.DOS_BIN || path.join(REPO, 'build'
   return { out, files };
 }
 
-module.exports = { build, BuildError, PROGRAMS, HASHED };
+module.exports = { build, BuildError, PROGRAMS, HASHED, SPEEDS, DEFAULT_CYCLES };
 
 if (require.main === module) {
   try {
