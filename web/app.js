@@ -97,7 +97,7 @@
   // worker, which leaves it empty here.
   async function fetchProgram(file) {
     if (!programBytes[file]) {
-      const res = await fetch(`dos/${file}`);
+      const res = await fetch(Object.values(PROGRAMS).find((p) => p.file === file).url);
       if (!res.ok) throw new Error(`dos/${file}: ${res.status} ${res.statusText}`);
       programBytes[file] = new Uint8Array(await res.arrayBuffer());
     }

@@ -11,7 +11,9 @@
 //   touch.H.js, view.H.js
 //   lib/keys.H.js, lib/screen.H.js    the emulator layer's key codes and
 //                                     screen-text decoder (from emulator/)
-//   sw.js                             the service worker offline.js starts
+//   sw.js                             the service worker offline.js starts,
+//                                     with the build's manifest: every file
+//                                     above and below with its SHA-256
 //   pack.H.js                         the programs (programs.tsv), the speeds
 //                                     and the dosbox configuration of each
 //                                     core and speed (emulator/dosbox.conf),
@@ -21,9 +23,9 @@
 //   emulators/wdosbox-x.H.js, .H.wasm the DOSBox cores (WebAssembly), from
 //   emulators/wdosbox.H.js, .H.wasm   emulator/node_modules
 //   emulators/LICENSE.txt             their licence, GPL-2.0
-//   dos/*.COM                         the programs, from $DOS_BIN or the
+//   dos/NAME.H.COM                    the programs, from $DOS_BIN or the
 //                                     repository's build/
-//   download/                         the release files of scripts/dist.sh,
+//   download/NAME.H.EXT               the release files of scripts/dist.sh,
 //                                     made from those programs
 //   NAME.br, NAME.gz                  beside each text, wasm and disk image:
 //                                     the same bytes compressed, for a
@@ -32,7 +34,10 @@
 // H is the start of the SHA-256 of the file's contents (of a core's script
 // and wasm together: the loader finds the wasm by the script's name), so a
 // server may let a browser keep those files for good (serve.js sends them
-// immutable); the other names are asked for again on each visit.
+// immutable), and a page only ever names files of its own build, whatever
+// a cache between keeps. Only index.html, sw.js and the licence keep their
+// names; the page links the programs and downloads under their own names
+// (the download attribute).
 //
 // Usage: node web/build.js [OUTDIR]    (default: build/web in the repository)
 // Everything the page loads is in that folder: it fetches nothing else.
@@ -71,7 +76,7 @@ class BuildError extends Error {}
 
 // A hashed name: NAME.0123456789ab.EXT. HASHED tells one.
 const HASH_LENGTH = 12;
-const HASHED = new RegExp(`\\.[0-9a-f]{${HASH_LENGTH}}\\.[a-z]+$`);
+const HASHED = new RegExp(`\\.[0-9a-f]{${HASH_LENGTH}}\\.[A-Za-z]+$`);
 const hashOf = (...contents) => {
   const h = crypto.createHash('sha256');
   for (const c of contents) h.update(c);
@@ -136,9 +141,11 @@ function emulatorsPackage() {
 // What the page knows of the pack, as a script that sets window.DOSPACK,
 // and the names of the cores' scripts, which the loader takes from its own
 // properties.
-function packScript(coreScripts) {
+function packScript(coreScripts, renamed, build) {
   const programs = {};
-  for (const p of emulator.programs()) programs[p.name] = { file: p.dos, about: `${p.about} ${emulator.endsSentence(p)}` };
+  for (const p of emulator.programs()) {
+    programs[p.name] = { file: p.dos, url: renamed.get(`dos/${p.dos}`), about: `${p.about} ${emulator.endsSentence(p)}` };
+  }
   // Each core's configuration as the headless runs have it, at each speed.
   const dosboxConfs = {};
   for (const core of CORES) {
@@ -147,7 +154,7 @@ function packScript(coreScripts) {
   // The emulator's text font, for the text view (web/font.json, from
   // web/learn-font.js).
   const { glyphs } = JSON.parse(fs.readFileSync(path.join(HERE, 'font.json'), 'utf8'));
-  const pack = { programs, speeds: SPEEDS, defaultCycles: DEFAULT_CYCLES, dosboxConfs, glyphs };
+  const pack = { build, programs, speeds: SPEEDS, defaultCycles: DEFAULT_CYCLES, dosboxConfs, glyphs };
   const names = Object.entries(coreScripts).map(([core, file]) => `emulators.${CORE_FILES[core][1]} = ${JSON.stringify(file)};\n`).join('');
   return `// Made by web/build.js from programs.tsv, emulator/dosbox.conf and the emulator's font.\nwindow.DOSPACK = ${JSON.stringify(pack, null, 2)};\n${names}`;
 }
@@ -197,9 +204,8 @@ function build(outDir, { dosBin = process.env.DOS_BIN || path.join(REPO, 'build'
     fs.writeFileSync(path.join(tmp, 'emulators', coreScripts[core]), js);
     fs.writeFileSync(path.join(tmp, 'emulators', `${base}.${hash}.wasm`), wasm);
   }
-  writeHashed('pack.js', packScript(coreScripts));
+  for (const p of PROGRAMS) writeHashed(`dos/${p}`, read(path.join(bin, p)));
   copy(path.join(emu.root, 'LICENSE'), path.join(tmp, 'emulators', 'LICENSE.txt'));
-  for (const p of PROGRAMS) copy(path.join(bin, p), path.join(tmp, 'dos', p));
   // The release files for download, from the programs the page plays.
   try {
     execFileSync(path.join(REPO, 'scripts', 'dist.sh'), ['--bin', bin, '--out', path.join(tmp, 'download')],
@@ -207,35 +213,60 @@ function build(outDir, { dosBin = process.env.DOS_BIN || path.join(REPO, 'build'
   } catch (e) {
     throw new BuildError(`the release files for download: ${String(e.stderr || e.message).trim()}`);
   }
+  for (const f of fs.readdirSync(path.join(tmp, 'download'))) {
+    const plain = path.join(tmp, 'download', f);
+    writeHashed(`download/${f}`, fs.readFileSync(plain));
+    fs.rmSync(plain);
+  }
+  // The build's name, from everything that makes it: pack.js carries it
+  // (the page knows its build), sw.js too (the cache of its files).
+  const swTemplate = read(path.join(HERE, 'sw.js')).toString('utf8');
+  const id = hashOf(swTemplate, read(path.join(HERE, 'index.html')), read(path.join(REPO, 'VERSION')), emu.version,
+    read(path.join(tmp, 'emulators', 'LICENSE.txt')), JSON.stringify([...renamed].sort()), packScript(coreScripts, renamed, ''));
+  writeHashed('pack.js', packScript(coreScripts, renamed, id));
   // The page shows the pack's version and the emulator version it was
   // built with, and links each program and its bundle.
-  const links = (href) => emulator.programs().map((p) => `<a href="${href(p.dos)}" download>${href(p.dos).split('/')[1]}</a>`).join(', ');
+  const link = (name) => {
+    const href = renamed.get(name);
+    if (!href) throw new BuildError(`no ${name} in the build`);
+    return `<a href="${href}" download="${path.posix.basename(name)}">${path.posix.basename(name)}</a>`;
+  };
+  const links = (name) => emulator.programs().map((p) => link(name(p.dos))).join(', ');
   let html = read(path.join(HERE, 'index.html')).toString('utf8');
   for (const [name, hashed] of renamed) {
+    if (/^(dos|download)\//.test(name)) continue;
     if (!html.includes(`"${name}"`)) throw new BuildError(`web/index.html does not name "${name}"`);
     html = html.replaceAll(`"${name}"`, `"${hashed}"`);
   }
-  fs.writeFileSync(path.join(tmp, 'index.html'), html
+  html = html
     .replaceAll('@EMULATORS_VERSION@', emu.version)
     .replaceAll('@DOSPACK_VERSION@', fs.readFileSync(path.join(REPO, 'VERSION'), 'utf8').trim())
     .replaceAll('@PROGRAM_LINKS@', links((dos) => `dos/${dos}`))
-    .replaceAll('@BUNDLE_LINKS@', links((dos) => `download/${dos.replace(/\.COM$/, '.jsdos')}`)));
+    .replaceAll('@BUNDLE_LINKS@', links((dos) => `download/${dos.replace(/\.COM$/, '.jsdos')}`))
+    // The page's own links to the downloads: <a href="download/NAME" download>NAME</a>.
+    .replace(/<a href="(download\/[^"]+)" download>([^<]*)<\/a>/g, (whole, name) => link(name));
+  fs.writeFileSync(path.join(tmp, 'index.html'), html);
 
-  // The service worker keeps what it caches under the build's name, made
-  // from every file it may serve: a new build is a new worker, which drops
-  // the old files.
-  const all = filesUnder(tmp);
-  const version = hashOf(...all.flatMap((f) => [f, fs.readFileSync(path.join(tmp, f))]));
-  fs.writeFileSync(path.join(tmp, 'sw.js'), read(path.join(HERE, 'sw.js')).toString('utf8').replaceAll('@BUILD@', version));
+  // The service worker carries the build's manifest: every file with its
+  // SHA-256, what it keeps at its install (the page and every program) and
+  // each core's files, which it keeps once a page has played on that core.
+  // A new build is a new worker.
+  const files = {};
+  for (const f of filesUnder(tmp)) files[f] = crypto.createHash('sha256').update(fs.readFileSync(path.join(tmp, f))).digest('hex');
+  const coreFiles = Object.fromEntries(Object.entries(coreScripts).map(([core, js]) => [core, [`emulators/${js}`, `emulators/${js.replace(/\.js$/, '.wasm')}`]]));
+  const page = Object.keys(files).filter((f) => !/^(download|emulators)\//.test(f) || f === renamed.get('emulators/emulators.js'));
+  const manifest = { files, page, cores: coreFiles };
+  fs.writeFileSync(path.join(tmp, 'sw.js'), swTemplate
+    .replaceAll('@BUILD@', id).replace('@MANIFEST@', JSON.stringify(manifest, null, 1)));
   for (const f of filesUnder(tmp)) {
     if (COMPRESSED_TYPES.has(path.extname(f).toLowerCase())) compressBeside(path.join(tmp, f));
   }
-  const files = filesUnder(tmp);
+  const written = filesUnder(tmp);
 
   fs.rmSync(out, { recursive: true, force: true });
   fs.mkdirSync(path.dirname(out), { recursive: true });
   fs.renameSync(tmp, out);
-  return { out, files };
+  return { out, files: written, build: id };
 }
 
 module.exports = { build, BuildError, PROGRAMS, HASHED, SPEEDS, DEFAULT_CYCLES };
