@@ -5,8 +5,8 @@
 #
 #   ./test.sh [CTEST OPTIONS...]      e.g. ./test.sh -R raster
 #
-# ctest runs CTEST_PARALLEL_LEVEL tests at once (default: the processors,
-# at most 4; the end-to-end tests are heavy).
+# ctest runs CTEST_PARALLEL_LEVEL tests at once (default: the processors
+# this process may use, nproc).
 set -euo pipefail
 cd "$(dirname "$0")"
 me=test.sh
@@ -19,6 +19,5 @@ use_project_node
 step "configuring build/" cmake -S . -B build -DDOSPACK_TESTS=ON -DNODE_EXECUTABLE="$(command -v node)"
 step "building" cmake --build build -j"$(nproc)"
 jobs=${CTEST_PARALLEL_LEVEL:-$(nproc)}
-((jobs <= 4)) || [ -n "${CTEST_PARALLEL_LEVEL:-}" ] || jobs=4
 echo "$me: running the tests on node $(node --version), $jobs at a time" >&2
 exec ctest --test-dir build --output-on-failure -j"$jobs" "$@"

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Benchmarks the pack's programs against the hand-written assembly
-# yardsticks in bench/*.asm (the hot loops) and bench/whole/*.asm (each
-# program whole, platform included), in emulated time and in bytes, and
-# writes bench/RESULTS.md.
+# yardsticks in bench/*.asm (the hot loops, bench/loops/*.inc) and
+# bench/whole/*.asm (each program whole, platform included), in emulated
+# time and in bytes, and writes bench/RESULTS.md with its picture.
 #
-#   bench/bench.sh [--cycles 3000,10000,30000] [--cores dosboxx,dosbox] [--out DIR]
+#   bench/bench.sh [--cycles N,N...] [--cores ID,ID...] [--out DIR]   (bench/bench.js)
 #
 # --out DIR writes the results there instead (./run.sh --bench: build/bench/).
 #
@@ -24,20 +24,8 @@ done
 [ -f build/CMakeCache.txt ] || cmake -S . -B build -DDOSPACK_TESTS=OFF >/dev/null
 cmake --build build -j"$(nproc)" --target dos_programs probe >/dev/null
 
+# The yardsticks and BENCHRUN.COM (bench/CMakeLists.txt).
+cmake --build build -j"$(nproc)" --target bench_yardsticks >/dev/null
 refs=build/bench
-mkdir -p "$refs"
-for src in bench/*.asm; do
-    name=$(basename "$src" .asm)
-    nasm -f bin -o "$refs/${name^^}.COM" "$src"
-done
-
-# The whole programs written by hand, platform included: RASTWH.COM and so
-# on; mousestat's also keeping every register over its calls, as ours does.
-for src in bench/whole/*.asm; do
-    name=$(basename "$src" .asm)
-    short=${name:0:4}
-    nasm -f bin -i bench/whole/ -o "$refs/${short^^}WH.COM" "$src"
-done
-nasm -f bin -i bench/whole/ -DKEEP_EVERY_REGISTER -o "$refs/MOUSKEEP.COM" bench/whole/mousestat.asm
 
 exec node bench/bench.js --bin build --refs "$refs" "$@"

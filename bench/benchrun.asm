@@ -26,16 +26,18 @@ start:
         int     21h
 
         ; The command tail: mode letter, program, result file.
-        mov     si, 81h
+        call    tail_start
         call    skip_blanks
         lodsb
         and     al, 0DFh                ; upper case
         mov     [mode], al
         call    skip_blanks
         mov     di, program
+        mov     cx, 79
         call    copy_word
         call    skip_blanks
         mov     di, result_name
+        mov     cx, 79
         call    copy_word
 
         mov     [param_tail + 2], cs
@@ -135,25 +137,7 @@ start:
 
 ; ---- command line -----------------------------------------------------------
 
-skip_blanks:
-        cmp     byte [si], ' '
-        jne     .done
-        inc     si
-        jmp     skip_blanks
-.done:  ret
-
-; Copies up to a blank or the end of the tail, zero-terminated.
-copy_word:
-        lodsb
-        cmp     al, ' '
-        je      .end
-        cmp     al, 0Dh
-        je      .end
-        stosb
-        jmp     copy_word
-.end:   dec     si
-        mov     byte [di], 0
-        ret
+%include "emulator/probe/cmdline.inc"
 
 ; ---- vectors ---------------------------------------------------------------
 

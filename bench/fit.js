@@ -5,6 +5,7 @@
 
 const fs = require('fs');
 const path = require('path');
+const { core } = require('../emulator/cores');
 
 const PIT_HZ = 1193182;
 const TICK_COUNTS = 65536;             // PIT counts a BIOS tick
@@ -24,18 +25,21 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
 
 // The blue level (0-63) of colour register 0 on every scan line: the median
 // over the pixels of text columns 2 to 9, blank on every row of both title
-// screens (column 1 holds the text cursor on one row).
-function blueLines(frame, core) {
+// screens (column 1 holds the text cursor on one row). `id` the core's.
+function blueLines(frame, id) {
+  const bits = core(id).supports.dacBits;
   const { rgb, width, height } = frame;
   const xs = [];
   for (let x = 9; x < 9 * 9; x += 3) xs.push(x);
   const out = [];
   for (let y = 0; y < height; y++) {
     const m = median(xs.map((x) => rgb[(y * width + x) * 3 + 2]));
-    // DOSBox-X shows a 6-bit level v as (v << 2) | (v >> 4); the DOSBox core
-    // keeps 5 bits (RGB565) and shows v >> 1 as (v >> 1) << 3: half a step
-    // between its two levels is the best guess there.
-    out.push(core === 'dosbox' ? (m >> 3) * 2 + 0.5 : m >> 2);
+    // A core keeping all 6 bits (DOSBox-X) shows a level v as (v << 2) |
+    // (v >> 4); one keeping fewer (DOSBox: 5, RGB565) shows the top bits of
+    // v in the top bits of the byte: the middle of the levels that share
+    // them is the best guess there.
+    const drop = 6 - bits;
+    out.push(drop ? (m >> (8 - bits)) * 2 ** drop + (2 ** drop - 1) / 2 : m >> 2);
   }
   return out;
 }
@@ -89,6 +93,20 @@ function straightLine(entries) {
   return { entriesPerLine: slope, rms: Math.sqrt(ss / n) };
 }
 
+// The least-squares line through points [x, y]: { intercept, slope, rms }
+// (rms the root mean square of the distances from it).
+function lineFit(points) {
+  const n = points.length;
+  if (n < 2) throw new Error('a line needs two points at least');
+  let sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (const [x, y] of points) { sx += x; sy += y; sxx += x * x; sxy += x * y; }
+  const slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+  const intercept = (sy - slope * sx) / n;
+  let ss = 0;
+  for (const [x, y] of points) ss += (y - intercept - slope * x) ** 2;
+  return { intercept, slope, rms: Math.sqrt(ss / n) };
+}
+
 // raster's figures from the fits of consecutive frames: the median fit's
 // passes a line and DAC writes a frame, and the spread of the fits.
 function rasterFigures(fits) {
@@ -132,5 +150,5 @@ const cyclesPerFrame = (cycles) => (cycles * 1000) / FRAME_HZ;
 
 module.exports = {
   PIT_HZ, TICK_COUNTS, FRAME_HZ, LINES, PASSES_PER_ENTRY, ENTRIES,
-  mouseWindowTicks, median, blueLines, fitLines, rasterFigures, farewellFrames, mousePasses, cyclesPerFrame,
+  mouseWindowTicks, median, blueLines, fitLines, lineFit, rasterFigures, farewellFrames, mousePasses, cyclesPerFrame,
 };

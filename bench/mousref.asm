@@ -2,14 +2,18 @@
 ; MOUSESTA.COM. Each pass asks the driver for the position and buttons
 ; (INT 33h function 3), stores rows 3 to 5 straight into text memory
 ; ("X = " n "  ", "Y = " n "  ", "BUTTONS = " label and 14 blanks) and
-; reads port 60h once; Esc ends it. No console, no BIOS cursor.
+; makes the Esc test of loops/escape.inc. No console, no BIOS cursor.
         cpu     386
         org     100h
+
+%include "loops/escape.inc"
 
 ATTR    equ     07h
 
 start:
         cld
+        push    0                       ; FS 0: the BIOS data area for the Esc test
+        pop     fs
         mov     ax, 0600h               ; clear the screen
         mov     bh, ATTR
         xor     cx, cx
@@ -65,9 +69,7 @@ pass:
         call    put_text
         mov     si, blanks
         call    put_text
-        in      al, 60h
-        cmp     al, 01h                 ; Esc, make code
-        jne     pass
+        escape_test pass
 
         mov     ax, 0002h               ; hide the cursor
         int     33h

@@ -12,10 +12,11 @@
 // started and in all once the visit has settled (3 s later: the service
 // worker filling its cache, the browser asking whether sw.js changed).
 //
-// Usage: node bench/page-load.js [LOADS]   (default 3 of each; the .COM
+// Usage: node bench/page-load.js [LOADS]   (1 to 100, default 3 of each; the .COM
 // files come from $DOS_BIN or build/). Prints Markdown tables.
 
 const path = require('path');
+const { wholeNumber } = require('../emulator/numbers');
 const {
   sleep, launchBrowser, startCountingServer, openWatched, waitKept, waitRunning, THROTTLED,
 } = require('../browser');
@@ -47,7 +48,11 @@ async function visit(browser, server, url, network) {
 }
 
 async function main() {
-  const loads = Number(process.argv[2] || 3);
+  const loads = wholeNumber(process.argv[2] || '3', 1, 100);
+  if (loads === null || process.argv.length > 3) {
+    console.error(`page-load.js: LOADS is a whole number from 1 to 100, not ${process.argv.slice(2).join(' ')}\nusage: node bench/page-load.js [LOADS]`);
+    process.exit(2);
+  }
   const server = await startCountingServer();
   const results = [];
   try {

@@ -3,7 +3,9 @@
 // which changes no code): every instruction byte goes to the source of the
 // function it came from, inlined or not, so the parts add up to the file.
 //
-//   startup   process start and end, the break hook, the runtime routines
+//   startup   process start and end (startup.S, runtime.cpp, and the
+//             functions the headers declare under Process, Entry and Break
+//             mark), the runtime routines
 //   console   the text console and its break handling
 //   bios      the BIOS, DOS and driver layer: the calls, the data area, the
 //             vectors, the mouse vector check, the random generator
@@ -16,13 +18,39 @@ const fs = require('fs');
 const path = require('path');
 const { execFileSync } = require('child_process');
 
-// Functions of the process start and end, wherever they are written.
-const STARTUP_FUNCTIONS = /^(_start|break_stub|platform_start|platform_run|program_end|end_process|break_hook|break_unhook|dos_exit|bios_startup|bios_exit|exit_process|mem(cpy|move|set|cmp)|video_bios|keyboard_bios|mouse_driver)$/;
+const ROOT = path.join(__dirname, '..');
+// The platform's headers, and their sections that declare the process start
+// and end: the functions declared there count as startup wherever they are
+// written, beside all of startup.S and runtime.cpp.
+const HEADERS = ['platform/platform.h', 'platform/bios.h'];
+const PROCESS_SECTIONS = /^(Process|Entry|Break mark)\b/;
+
+// The functions declared in a header's process sections: each declaration
+// line's name before its parameter list. A section starts at a line
+// "// --- Title ---".
+function processFunctions(text) {
+  const names = new Set();
+  let inside = false;
+  for (const line of text.split('\n')) {
+    const head = /^\/\/ --- (.*?) -*$/.exec(line);
+    if (head) { inside = PROCESS_SECTIONS.test(head[1]); continue; }
+    if (!inside || /^\s*(\/\/|#)/.test(line)) continue;
+    const m = /([A-Za-z_]\w*)\s*\(/.exec(line.replace(/\[\[[^\]]*\]\]/g, ''));
+    if (m && !/^(if|while|for|return|sizeof)$/.test(m[1])) names.add(m[1]);
+  }
+  return names;
+}
+
+function startupFunctions(root = ROOT) {
+  const names = new Set();
+  for (const h of HEADERS) for (const n of processFunctions(fs.readFileSync(path.join(root, h), 'utf8'))) names.add(n);
+  return names;
+}
 
 // The part of a source file: the platform's own files by name, the rest
 // the program's.
 function filepart(file) {
-  if (/platform\/dos\/(startup\.S|runtime\.cpp)$|platform\/start\.cpp$/.test(file)) return 'startup';
+  if (/platform\/dos\/(startup\.S|runtime\.cpp)$/.test(file)) return 'startup';
   if (/platform\/console\.cpp$/.test(file)) return 'console';
   if (/platform\//.test(file)) return 'bios';
   return 'program';
@@ -49,7 +77,7 @@ function sections(elf) {
 }
 
 // { startup, console, bios, program, strings, total }
-function programParts(elf) {
+function programParts(elf, startup = startupFunctions()) {
   const parts = { startup: 0, console: 0, bios: 0, program: 0, strings: 0 };
   const dump = execFileSync('objdump', ['-d', '-l', '-j', '.text', elf], { encoding: 'utf8', maxBuffer: 64 << 20 });
   let fn = '';
@@ -61,7 +89,9 @@ function programParts(elf) {
     if ((m = line.match(/^(\/\S+):\d+/))) { file = m[1]; continue; }
     if ((m = line.match(/^\s+[0-9a-f]+:\t((?:[0-9a-f]{2} )+)/))) {
       const bytes = m[1].trim().split(' ').length;
-      const part = STARTUP_FUNCTIONS.test(fn) ? 'startup' : file ? filepart(file) : 'startup';
+      // A platform file's bytes in a process function are startup; the
+      // program's own (its program_main) stay the program's.
+      const part = !file ? 'startup' : startup.has(fn) && filepart(file) !== 'program' ? 'startup' : filepart(file);
       parts[part] += bytes;
     }
   }
@@ -79,7 +109,7 @@ function programParts(elf) {
   return parts;
 }
 
-module.exports = { programParts };
+module.exports = { programParts, processFunctions, startupFunctions, filepart };
 
 if (require.main === module) {
   const { parseArgs } = require('util');

@@ -1,24 +1,16 @@
 ; RASTREF.COM: the raster-bar frame loop written by hand, as the yardstick
-; for RASTER.COM. Same work per pass, same order of port operations: the
-; hold counter test, the range test of the entry, the three bytes of the
-; entry to the DAC (3C8h <- 0, 3C9h <- red, green, blue), the counter
-; increment, one IN of 3DAh; at a vertical retrace the BIOS key-waiting
-; test, then the restart.
-;
-; Written as tight as the pass allows: SI points at the current entry, BL is
-; the hold counter, each colour byte goes from the table to AL right before
-; its OUT. The advance that the counter asks for at 6 is made at the start
-; of the next pass (the counter then reads 7), which writes the same
-; sequence of entries and spares a copy of the old pointer. 19 instructions
-; a pass, 5 of them port operations.
-;
-; The title screen is the same five texts, stored straight into text
-; memory; the bench only looks at columns 2-9, which are background on
-; every row.
+; for RASTER.COM: the loop of loops/raster.inc (the same work a pass, the
+; same port operations in the same order) behind the same title screen,
+; whose five texts are stored straight into text memory (the bench only
+; looks at columns 2-9, background on every row). Also its loop's REP
+; OUTSB build:
+; also built as RASTREP.COM with -DREP_OUTSB
         cpu     386
         org     100h
 
-ENTRIES equ     126
+%macro  bios 1
+        int     %1
+%endmacro
 
 start:
         cld
@@ -69,38 +61,8 @@ start:
         push    cs
         pop     es
 
-; ---- the frame loop -------------------------------------------------------
-restart:
-        mov     bl, 1                   ; hold count
-        mov     si, table               ; entry 1
-pass:
-        cmp     bl, 7                   ; the advance decided by the last pass
-        jne     .held
-        add     si, 3
-        mov     bl, 2
-.held:
-        cmp     si, table + 3 * ENTRIES ; past entry 126: back to entry 1
-        jb      .in_range
-        mov     si, table
-.in_range:
-        mov     dx, 3C8h
-        xor     al, al
-        out     dx, al                  ; colour register 0
-        inc     dx
-        mov     al, [si]
-        out     dx, al                  ; red
-        mov     al, [si+1]
-        out     dx, al                  ; green
-        mov     al, [si+2]
-        out     dx, al                  ; blue
-        inc     bl
-        mov     dl, 0DAh                ; 3DAh, input status register 1
-        in      al, dx
-        test    al, 08h                 ; vertical retrace
-        jz      pass
-        mov     ah, 01h                 ; a key waiting?
-        int     16h
-        jz      restart
+; ---- the frame loop (falls through once a key waits) --------------------
+%include "loops/raster.inc"
 
         xor     al, al                  ; all lines enabled
         out     21h, al

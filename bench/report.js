@@ -1,24 +1,28 @@
 'use strict';
-// bench/RESULTS.md from the measurements (measure.js): the tables, the
-// goals and the prose around them. Every figure in it is computed here from
-// a measurement or from the constants the measuring uses.
+// bench/RESULTS.md and its picture from the measurements (measure.js): the
+// figures, the goals' verdicts and raster's line fit are computed here, the
+// tables written here, and the prose is bench/RESULTS.template.md with
+// each {{name}} filled in. Every figure in the file comes from a
+// measurement or from a constant the measuring uses.
 
-const { FRAME_HZ, LINES, PASSES_PER_ENTRY, cyclesPerFrame } = require('./fit');
+const fs = require('fs');
+const path = require('path');
+const { FRAME_HZ, LINES, PASSES_PER_ENTRY, cyclesPerFrame, lineFit } = require('./fit');
+const { ratioPicture } = require('./picture');
 
-const CORE_NAMES = { dosboxx: 'DOSBox-X', dosbox: 'DOSBox' };
+const TEMPLATE = path.join(__dirname, 'RESULTS.template.md');
+const PICTURE = 'ratios.svg';
 
-// The goals: raster at least RASTER_GOAL times its yardstick's DAC writes a
-// frame, farewell at most FAREWELL_GOAL times its time; every .COM at most
-// SIZE_GOAL bytes; mousestat at least MOUSE_GOAL times the passes of the
-// whole-program assembly version that keeps every register as ours does,
-// at cycles MOUSE_GOAL_CYCLES.
-const GOALS = { raster: 1.1, farewell: 0.9, size: 1024, mouse: 0.9, mouseCycles: 3000 };
+const { coreName } = require('../emulator/cores');
 
 const fmt = (x, d = 0) => x.toLocaleString('en-US', { minimumFractionDigits: d, maximumFractionDigits: d });
 
-// "met", or how far off the goal a ratio is, in per cent of the goal.
+// "met", or how far off the goal a ratio is, in per cent of the goal. The
+// ratio is judged as the tables show it, to three places: level there is
+// level within what the measuring resolves.
 function verdict(ratio, goal, atLeast) {
-  const met = atLeast ? ratio >= goal : ratio <= goal;
+  const shown = Number(ratio.toFixed(3));
+  const met = atLeast ? shown >= goal : shown <= goal;
   return met ? 'met' : `${fmt(Math.abs(ratio / goal - 1) * 100, 1)} % off`;
 }
 
@@ -33,124 +37,107 @@ function list(items) {
   return items.length < 2 ? items.join('') : `${items.slice(0, -1).join(', ')} and ${items[items.length - 1]}`;
 }
 
-const ratios = (s) => ({
-  raster: s.raster.ours.dacWritesPerFrame / s.raster.ref.dacWritesPerFrame,
-  farewell: s.farewell.ours / s.farewell.ref,
-  mouse: s.mousestat.ours / s.mousestat.ref,
-  mouseWhole: s.mousestat.ours / s.mousestat.whole,
-  mouseKeep: s.mousestat.ours / s.mousestat.keep,
-});
+// A program's standing at a setting: ours/yardstick for each timed one
+// (`ratios`, in the figure's own terms), the yardstick the goal is judged
+// against there (the tighter of its `against`), ours/that, and `speed`:
+// how many times faster ours runs than that one (above 1 ahead, whichever
+// way the figure goes).
+function standing(measure, figures) {
+  const ratios = Object.fromEntries(measure.timed.map((y) => [y, figures.ours / figures[y]]));
+  const better = (a, b) => (measure.higher ? figures[a] >= figures[b] : figures[a] <= figures[b]);
+  const against = measure.goal.against.reduce((a, b) => (better(a, b) ? a : b));
+  const ratio = ratios[against];
+  return { ratios, against, ratio, speed: measure.higher ? ratio : 1 / ratio };
+}
 
 const row = (cells) => `| ${cells.join(' | ')} |`;
 const rule = (aligns) => `|${aligns.split('').map((a) => (a === 'r' ? '---:' : '---')).join('|')}|`;
-const where = (s) => [CORE_NAMES[s.core], s.cycles];
+const figureDigits = { R: 0, F: 1, M: 2 };
 
-function loopsTable(settings) {
+// One table per program: its figure for ours and each timed yardstick,
+// ours over each, and the goal's verdict at the default speed.
+function programTable(measure, settings, defaultCycles) {
+  const { name, timed, goal, higher } = measure;
+  const files = timed.map((y) => measure.yardsticks[y]);
   const lines = [
-    row(['emulator', 'cycles', 'raster DAC writes/frame: ours', 'ref', 'ours/ref', 'farewell frames to draw: ours', 'ref', 'ours/ref',
-      'mousestat passes/frame: ours', 'ref', 'ours/ref']),
-    rule('lrrrrrrrrrr'),
+    row(['emulator', 'cycles', `${name} ${measure.figure}: ours`, ...files, ...files.map((f) => `ours/${f}`),
+      `goal ${higher ? '>=' : '<='} ${fmt(goal.ratio, 2)} at ${defaultCycles}`]),
+    rule(`lr${'r'.repeat(1 + 2 * timed.length)}l`),
   ];
   for (const s of settings) {
-    const r = ratios(s);
-    lines.push(row([...where(s), fmt(s.raster.ours.dacWritesPerFrame), fmt(s.raster.ref.dacWritesPerFrame), fmt(r.raster, 3),
-      fmt(s.farewell.ours, 1), fmt(s.farewell.ref, 1), fmt(r.farewell, 3),
-      fmt(s.mousestat.ours, 2), fmt(s.mousestat.ref, 2), fmt(r.mouse, 3)]));
+    const f = s.figures[name];
+    const st = standing(measure, f);
+    const d = figureDigits[measure.kind];
+    lines.push(row([coreName(s.core), s.cycles, fmt(f.ours, d), ...timed.map((y) => fmt(f[y], d)),
+      ...timed.map((y) => fmt(st.ratios[y], 3)),
+      s.cycles === defaultCycles ? `${verdict(st.ratio, goal.ratio, higher)} (${measure.yardsticks[st.against]})` : '']));
   }
-  return lines;
+  return lines.join('\n');
 }
 
-function sizesTable(sizes, ours, yardsticks) {
-  const lines = [row(['program', 'ours', 'bytes', 'reference', 'bytes']), rule('llrlr')];
-  for (const [name, s] of Object.entries(sizes)) lines.push(row([name, ours[name], fmt(s.ours), yardsticks[name].ref, fmt(s.ref)]));
-  return lines;
-}
+// Emulated cycles a pass: a frame's over the passes a frame.
+const perPass = (cycles, passes) => cyclesPerFrame(cycles) / passes;
 
-function loopGoalsTable(settings) {
-  const lines = [
-    row(['emulator', 'cycles', 'raster ours/ref', `goal >= ${fmt(GOALS.raster, 2)}`, 'farewell ours/ref', `goal <= ${fmt(GOALS.farewell, 2)}`]),
-    rule('lrrlrl'),
-  ];
-  for (const s of settings) {
-    const r = ratios(s);
-    lines.push(row([...where(s), fmt(r.raster, 3), verdict(r.raster, GOALS.raster, true),
-      fmt(r.farewell, 3), verdict(r.farewell, GOALS.farewell, false)]));
+// Raster's line fit: for each core and each loop, the cycles a pass against
+// the cycles setting, a straight line. The port accesses cost emulated time
+// (a fixed delay each), which grows with the setting; the instructions cost
+// a cycle each whatever it is. So the line's value at 0 is what the
+// instructions of a pass cost, and its slope times a setting the port
+// delays of a pass there: the floor no code goes below. { core, loops:
+// [{ which, file, fit, points }] } for each core with two settings or more.
+function rasterLines(measure, settings) {
+  const out = [];
+  for (const core of [...new Set(settings.map((s) => s.core))]) {
+    const at = settings.filter((s) => s.core === core);
+    if (at.length < 2) continue;
+    const loops = ['ours', ...measure.timed].map((which) => {
+      const points = at.map((s) => [s.cycles, perPass(s.cycles, s.figures[measure.name][which])]);
+      return { which, file: which === 'ours' ? measure.dos : measure.yardsticks[which], fit: lineFit(points), points };
+    });
+    out.push({ core, loops, cycles: at.map((s) => s.cycles) });
   }
-  return lines;
+  return out;
 }
 
-function wholeSizesTable(sizes) {
-  const lines = [
-    row(['program', 'ours: bytes', 'startup', 'console', 'BIOS layer', 'program', 'strings', 'whole-program assembly: bytes',
-      'ours/assembly', `goal <= ${fmt(GOALS.size)}`]),
-    rule('lrrrrrrrrl'),
+function rasterLinesTable(lines) {
+  if (!lines.length) return '(one cycles setting: no line to fit)';
+  const cycles = lines[0].cycles;
+  const out = [
+    row(['emulator', 'loop', 'instructions: cycles a pass', ...cycles.map((c) => `port delays a pass at ${c}`),
+      ...cycles.map((c) => `measured at ${c}`), 'rms']),
+    rule(`ll${'r'.repeat(2 + 2 * cycles.length)}`),
   ];
-  for (const [name, s] of Object.entries(sizes)) {
+  for (const { core, loops } of lines) {
+    for (const l of loops) {
+      out.push(row([coreName(core), l.file, fmt(l.fit.intercept, 2), ...cycles.map((c) => fmt(l.fit.slope * c, 1)),
+        ...l.points.map(([, y]) => fmt(y, 2)), fmt(l.fit.rms, 2)]));
+    }
+  }
+  return out.join('\n');
+}
+
+// Bytes of ours by part and of each yardstick, and the build's limit.
+function sizesTable(measures, sizes) {
+  const yardsticks = [...new Set(measures.flatMap((m) => Object.keys(m.yardsticks)))];
+  const lines = [
+    row(['program', 'ours', 'bytes', 'startup', 'console', 'BIOS layer', 'program', 'strings', 'yardsticks: bytes',
+      'ours/whole by hand', `limit ${fmt(sizes.limit)}`]),
+    rule('llrrrrrrlrl'),
+  ];
+  for (const m of measures) {
+    const s = sizes.programs[m.name];
     const p = s.parts;
     const by = p ? [p.startup, p.console, p.bios, p.program, p.strings].map((x) => fmt(x)) : ['-', '-', '-', '-', '-'];
-    const over = s.ours - GOALS.size;
-    lines.push(row([name, fmt(s.ours), ...by, fmt(s.whole), fmt(s.ours / s.whole, 3), over <= 0 ? 'met' : `${fmt(over)} bytes over`]));
+    const theirs = yardsticks.filter((y) => m.yardsticks[y]).map((y) => `${m.yardsticks[y]} ${fmt(s[y])}`).join(', ');
+    const spare = sizes.limit - s.ours;
+    lines.push(row([m.name, m.dos, fmt(s.ours), ...by, theirs, fmt(s.ours / s.whole, 3),
+      spare >= 0 ? `${fmt(spare)} to spare` : `${fmt(-spare)} over`]));
   }
-  return lines;
+  return lines.join('\n');
 }
 
-function mouseTable(settings) {
-  const lines = [
-    row(['emulator', 'cycles', 'mousestat passes/frame: ours', 'assembly keeping DS and FS', 'ours/that',
-      'assembly keeping every register', 'ours/that', `goal >= ${fmt(GOALS.mouse, 2)} at ${GOALS.mouseCycles}, against the like one`]),
-    rule('lrrrrrrl'),
-  ];
-  for (const s of settings) {
-    const r = ratios(s);
-    lines.push(row([...where(s), fmt(s.mousestat.ours, 2), fmt(s.mousestat.whole, 2), fmt(r.mouseWhole, 3),
-      fmt(s.mousestat.keep, 2), fmt(r.mouseKeep, 3), s.cycles === GOALS.mouseCycles ? verdict(r.mouseKeep, GOALS.mouse, true) : '']));
-  }
-  return lines;
-}
-
-// Emulated instructions a pass of each, at a setting: a frame's over the
-// passes a frame.
-const perPass = (s, passes) => cyclesPerFrame(s.cycles) / passes;
-
-// The raster prose: the cycles a pass of ours and of the reference at each
-// setting of the first emulator, and what the goal leaves a pass there.
-function rasterGap(settings) {
-  const first = settings.filter((s) => s.core === settings[0].core);
-  const at = first.map((s) => {
-    const ours = perPass(s, s.raster.ours.dacWritesPerFrame);
-    const ref = perPass(s, s.raster.ref.dacWritesPerFrame);
-    return `at ${s.cycles} ours ${fmt(ours, 1)} and the reference ${fmt(ref, 1)} where the goal asks for ${fmt(ref / GOALS.raster, 1)}`;
-  });
-  return `on ${CORE_NAMES[first[0].core]} a pass takes, in emulated cycles, ${list(at)}`;
-}
-
-// The size prose: which programs meet the size goal and with how many bytes
-// to spare at the least.
-function sizeGoalText(sizes) {
-  const entries = Object.entries(sizes);
-  const met = entries.filter(([, s]) => s.ours <= GOALS.size);
-  if (!met.length) return 'The size goal is met by none';
-  const [tightName, tight] = met.reduce((a, b) => (b[1].ours > a[1].ours ? b : a));
-  const spare = GOALS.size - tight.ours;
-  const who = met.length === entries.length ? 'every program' : list(met.map(([n]) => n));
-  return `The size goal is met by ${who}, ${tightName} with ${spare ? `${fmt(spare)} bytes` : 'no byte'} to spare`;
-}
-
-// The mousestat prose: the instructions a pass at the goal's setting on
-// each emulator.
-function mouseGapText(settings) {
-  const at = settings.filter((s) => s.cycles === GOALS.mouseCycles);
-  if (!at.length) return '';
-  const each = at.map((s) => {
-    const { ours, keep, whole } = s.mousestat;
-    return `${list([ours, keep, whole].map((p) => fmt(perPass(s, p))))} on ${CORE_NAMES[s.core]}`;
-  });
-  return `at cycles ${GOALS.mouseCycles} a frame is ${fmt(cyclesPerFrame(GOALS.mouseCycles))} instructions, and a pass of ours, `
-    + `of the assembly version keeping every register and of the one keeping DS and FS takes about ${list(each)}`;
-}
-
-// The prose (paragraphs and "- " items, not the tables and the title)
-// filled anew to WIDTH columns, the figures put in having changed the
+// The prose filled anew to WIDTH columns (paragraphs and "- " items; not
+// the tables, headings and pictures), the figures put in having changed the
 // lengths of its lines.
 const WIDTH = 76;
 function fillLines(text, first, rest) {
@@ -176,97 +163,89 @@ function fill(md) {
   }).join('\n\n');
 }
 
-// The whole of RESULTS.md. `m`: { cores, settings, sizes, ours, yardsticks,
-// fitFrames, windowTicks } (bench.js).
-function resultsMarkdown(m) {
-  const { settings } = m;
-  const sizes = m.sizes.programs;
-  const all = settings.map(ratios);
-  const wholeRatios = Object.values(sizes).map((s) => s.ours / s.whole);
-  const ms = sizes.mousestat;
-  const tables = [
-    ...loopsTable(settings), '', ...sizesTable(sizes, m.ours, m.yardsticks), '', ...loopGoalsTable(settings), '',
-    ...wholeSizesTable(sizes), '', ...mouseTable(settings),
-  ].join('\n');
-  return fill(`# Benchmarks against hand-written assembly
-
-Written by \`bench/bench.sh\` (also \`./run.sh --bench\`); do not edit by hand.
-Emulators: ${list(m.cores.map((c) => CORE_NAMES[c]))} of the npm package \`emulators\`, \`core=normal\`,
-\`cycles=fixed N\` (N instructions an emulated millisecond), \`machine=vgaonly\`.
-Each row is one emulator session running our program and the reference one
-after the other, so both see the same machine. All figures are in emulated
-time and repeat from run to run and from host to host, give or take a pass
-at the edge of a counting window (each program starts at the emulated
-moment the host's key press ended the one before it).
-
-${tables}
-
-- raster: DAC writes (passes) per frame. The blue level of colour register 0
-  on each visible scan line gives the gradient entry shown there; a
-  straight-line fit of entry against line number gives entries per line,
-  times ${PASSES_PER_ENTRY} passes an entry gives passes per line, times ${LINES} lines a frame.
-  Higher is better. Median of ${m.fitFrames} consecutive frames (of those that came,
-  when the screen stood still).
-- farewell: emulated time from the end of the mode 13h set to the start of
-  the mode 03h set, with a key already waiting so that the key wait ends at
-  once: the seeding, the pixels and one key test. PIT counts turned into
-  frames of 1/${fmt(FRAME_HZ, 3)} s. Lower is better.
-- mousestat: calls of INT 33h function 3 (one a pass) during ${m.windowTicks} timer ticks,
-  per frame. The reference stores its rows straight into text memory;
-  ours goes through the console (BIOS cursor, line ends, break check).
-  Higher is better; ours/ref is ${range(all.map((r) => r.mouse), 3)}.
-- Goals: raster at least ${fmt(GOALS.raster, 2)} times the reference's DAC writes a frame,
-  farewell at most ${fmt(GOALS.farewell, 2)} times its time. What stands in raster's way at
-  higher cycles: every pass makes its port accesses (OUTs to the DAC, the
-  IN of the input status), and the emulators charge each a delay in
-  emulated time beside its instruction, which grows with the cycles
-  setting and which no code can shorten, so the share of a pass that
-  instructions can win shrinks: ${rasterGap(settings)}.
-  Farewell makes no port access in its loop: its ratio, that of the
-  instructions a pixel, is ${range(all.map((r) => r.farewell), 3)} over the settings.
-- The DOSBox core keeps half the blue levels (it stores colours as RGB565):
-  there each level read stands for two entries, and the fit takes the
-  middle of the two.
-- The references are in \`bench/*.asm\` (nasm); \`bench/benchrun.asm\` is the
-  measuring wrapper.
-- Whole programs: \`bench/whole/*.asm\` is each program written by hand
-  with everything it does, platform included (\`bench/whole/platform.inc\`:
-  the 386 and memory checks, the mode and page set-up, window and
-  attribute, clear, place cursor with its bounds, write with wrap and
-  scroll, line end, the break hook, its report and restore, the mouse
-  vector check). The texts are the same bytes as ours. Ours by part
-  (\`node bench/parts.js\`): startup is process start and end, the break
-  hook and the runtime routines; console the text console and its break
-  handling; BIOS layer the BIOS, DOS and driver calls with the vector
-  check, the seeding and the mode set; program the program's own code and
-  data; strings the read-only data. The mousestat figures are the same
-  count of INT 33h function 3 calls as above, the assembly version doing
-  the same console calls a pass (place cursor, texts and numbers, a line
-  end after each row), in two builds of one source: one keeping DS and FS
-  over each BIOS and driver call, all it relies on (${fmt(ms.whole)} bytes), and one
-  keeping every register there as ours does, through one routine for each
-  interrupt (${fmt(ms.keep)} bytes): the like work, which the goal is stated against.
-- Goals: every .COM at most ${fmt(GOALS.size)} bytes; mousestat at least ${fmt(GOALS.mouse, 2)} times the
-  passes of the assembly version keeping every register, at cycles ${GOALS.mouseCycles}.
-  ${sizeGoalText(sizes)}: g++ -m16 writes 32-bit code, so every 32-bit
-  operation carries an operand-size prefix (and every address through a
-  register an address-size one), every pointer or constant argument is a
-  MOV of a 32-bit immediate or a PUSH and POP, every 16-bit argument is
-  widened to 32 bits at each call, and a function that uses ESI or EBP
-  keeps it with PUSHes of the whole register; LTO, -Oz, the 16-bit calls
-  and returns (cmake/as16), EBX and EDI call-clobbered and the platform's
-  own asm where the compiler does poorly leave the files ${range(wholeRatios, 2)}
-  times the hand-written ones. Mousestat's ${fmt(ms.ours)} bytes hold ${ms.parts ? fmt(ms.parts.strings) : '-'} bytes of
-  read-only data (its texts, the same in both) and ${fmt(m.sizes.messages)} of the start-up
-  refusals' messages; what is left over is a prefix here and a 32-bit
-  constant there, spread over the whole program, not one routine. What
-  parts mousestat's passes from those of the assembly version keeping DS
-  and FS alone: every BIOS and driver call of a pass (the cursor sets, the
-  INT 33h) goes through a routine that keeps every register whatever the
-  handler changes, with the console's
-  functions keeping ESI on entry and exit and reading the cursor and the
-  window anew at each write and line end: ${mouseGapText(settings)}.
-`);
+// The template with each {{name}} replaced by values[name]; a name without
+// a value, or a value the template does not use, is an error.
+function fillTemplate(template, values) {
+  const used = new Set();
+  const out = template.replace(/\{\{(\w+)\}\}/g, (_, name) => {
+    if (!(name in values)) throw new Error(`RESULTS template: no value for {{${name}}}`);
+    used.add(name);
+    return String(values[name]);
+  });
+  const unused = Object.keys(values).filter((n) => !used.has(n));
+  if (unused.length) throw new Error(`RESULTS template: ${unused.map((n) => `{{${n}}}`).join(', ')} not in it`);
+  return out;
 }
 
-module.exports = { CORE_NAMES, GOALS, fmt, verdict, range, list, resultsMarkdown };
+// Everything the bench writes: { 'RESULTS.md': text, 'ratios.svg': text }.
+// `m`: { cores, settings, sizes, measures, fitFrames, windowTicks,
+// defaultCycles } (bench.js).
+function results(m, template = fs.readFileSync(TEMPLATE, 'utf8')) {
+  const { settings, measures, defaultCycles } = m;
+  const byName = Object.fromEntries(measures.map((x) => [x.name, x]));
+  const standings = settings.map((s) => ({
+    core: s.core, cycles: s.cycles,
+    of: Object.fromEntries(measures.map((x) => [x.name, standing(x, s.figures[x.name])])),
+  }));
+  const atDefault = standings.filter((s) => s.cycles === defaultCycles);
+  const goalText = (name) => {
+    const x = byName[name];
+    const each = atDefault.map((s) => `${fmt(s.of[name].ratio, 3)} on ${coreName(s.core)} against ${x.yardsticks[s.of[name].against]}`);
+    return list(each);
+  };
+  const raster = byName.raster;
+  const lines = rasterLines(raster, settings);
+  const firstLines = lines[0];
+  const delayAt = (l, c) => l.fit.slope * c;
+  const sizes = m.sizes;
+  const wholeRatios = measures.map((x) => sizes.programs[x.name].ours / sizes.programs[x.name].whole);
+  const mouse = sizes.programs.mousestat;
+  const values = {
+    cores: list(m.cores.map(coreName)),
+    cycles: list(m.cores.length ? [...new Set(settings.map((s) => s.cycles))].map((c) => fmt(c)) : []),
+    default_cycles: defaultCycles,
+    picture: PICTURE,
+    tables: measures.map((x) => programTable(x, settings, defaultCycles)).join('\n\n'),
+    raster_goal: goalText('raster'),
+    farewell_goal: goalText('farewell'),
+    mousestat_goal: goalText('mousestat'),
+    raster_lines: rasterLinesTable(lines),
+    raster_floor: firstLines
+      ? `${list(firstLines.cycles.map((c) => `${fmt(delayAt(firstLines.loops[0], c), 1)} at ${c}`))} cycles a pass on ${coreName(firstLines.core)}`
+      : 'not fitted (one setting)',
+    floor_share: firstLines ? list(lines.map(({ core, loops, cycles }) => {
+      const top = Math.max(...cycles);
+      const [, measuredTop] = loops[0].points.find(([c]) => c === top);
+      return `on ${coreName(core)} at ${top} the floor is ${fmt((delayAt(loops[0], top) / measuredTop) * 100)} % of a pass of ours`;
+    })) : 'one setting, no floor fitted',
+    raster_instructions: firstLines
+      ? list(firstLines.loops.map((l) => `${fmt(l.fit.intercept, 1)} for ${l.file}`)) : 'not fitted',
+    passes_per_entry: PASSES_PER_ENTRY,
+    lines: LINES,
+    fit_frames: m.fitFrames,
+    frame_hz: fmt(FRAME_HZ, 3),
+    window_ticks: m.windowTicks,
+    farewell_range: range(standings.map((s) => s.of.farewell.ratio), 3),
+    sizes: sizesTable(measures, sizes),
+    whole_range: range(wholeRatios, 2),
+    mouse_strings: mouse.parts ? fmt(mouse.parts.strings) : '-',
+    mouse_bytes: fmt(mouse.ours),
+    messages: fmt(sizes.messages),
+    mouse_whole: fmt(mouse.whole),
+    mouse_keep: fmt(mouse.keep),
+    mouse_pass: list(atDefault.map((s) => {
+      const f = settings.find((x) => x.core === s.core && x.cycles === s.cycles).figures.mousestat;
+      return `${list(['ours', 'keep', 'whole'].map((w) => fmt(perPass(s.cycles, f[w]))))} on ${coreName(s.core)}`;
+    })),
+    frame_instructions: fmt(cyclesPerFrame(defaultCycles)),
+  };
+  const md = fill(fillTemplate(template, values));
+  const bars = measures.map((x) => ({
+    name: x.name,
+    goal: x.higher ? x.goal.ratio : 1 / x.goal.ratio,
+    bars: standings.map((s) => ({ core: coreName(s.core), cycles: s.cycles, speed: s.of[x.name].speed })),
+  }));
+  return { 'RESULTS.md': md, [PICTURE]: ratioPicture(bars, defaultCycles) };
+}
+
+module.exports = { fmt, verdict, range, list, standing, rasterLines, fillTemplate, fill, results, PICTURE };

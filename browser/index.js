@@ -17,28 +17,12 @@ const { spawn } = require('child_process');
 const REPO = path.resolve(__dirname, '..');
 const WEB = path.join(REPO, 'web');
 const { chromium } = require('playwright-core');
-const { loadFont, decodeText, DOS_BIN } = require('../emulator');
+const { loadFont, decodeText, DOS_BIN, PAGE_CORE, sleep, poll } = require('../emulator');
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-// Polls fn until it returns a truthy value; that value is the result.
-async function waitFor(fn, { timeoutMs = 20000, intervalMs = 100, what = 'condition' } = {}) {
-  const deadline = Date.now() + timeoutMs;
-  let last;
-  for (;;) {
-    try {
-      const v = await fn();
-      if (v) return v;
-      last = v;
-    } catch (e) {
-      last = e;
-    }
-    if (Date.now() > deadline) {
-      throw new Error(`timed out after ${timeoutMs} ms waiting for ${what}; last: ${last instanceof Error ? last.message : JSON.stringify(last)}`);
-    }
-    await sleep(intervalMs);
-  }
-}
+// Polls fn until it returns a truthy value; that value is the result. An
+// error fn throws counts as not yet (the page may be between states).
+const waitFor = (fn, { timeoutMs = 20000, intervalMs = 100, what = 'condition' } = {}) =>
+  poll(fn, { timeout: timeoutMs, every: intervalMs, what, retry: true });
 
 function findChromium() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM;
@@ -59,6 +43,7 @@ function findChromium() {
 // blocked unless `device` allows them ({ serviceWorkers: 'allow' }): the
 // answers of one would pass the request guard by.
 async function launchBrowser(device = {}) {
+  const executablePath = findChromium();
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'dospack-chromium-'));
   const args = [
     '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -67,8 +52,9 @@ async function launchBrowser(device = {}) {
   // Chromium's sandbox cannot start as root; elsewhere it stays on.
   const root = process.getuid?.() === 0;
   if (root) args.push('--no-sandbox');
+  // A launch that fails leaves no profile folder behind.
   const context = await chromium.launchPersistentContext(userDataDir, {
-    executablePath: findChromium(),
+    executablePath,
     headless: true,
     chromiumSandbox: !root,
     args,
@@ -76,6 +62,9 @@ async function launchBrowser(device = {}) {
     acceptDownloads: true,
     serviceWorkers: 'block',
     ...device,
+  }).catch((e) => {
+    fs.rmSync(userDataDir, { recursive: true, force: true });
+    throw e;
   });
   return {
     context,
@@ -297,10 +286,10 @@ async function canvasPicture(page, { y = 0, height } = {}) {
   return { width: picture.width, height: picture.height, rgb: Buffer.from(picture.data, 'base64') };
 }
 
-// The page plays on the DOSBox-X core unless its link says otherwise: its
-// text is read with that core's font (emulator/, learned once and kept in
-// EMULATOR_OUT).
-const screenFont = () => loadFont('dosboxx');
+// The page plays on its default core (emulator/cores.json) unless its link
+// says otherwise: its text is read with that core's font (emulator/,
+// learned once and kept in EMULATOR_OUT).
+const screenFont = () => loadFont(PAGE_CORE);
 
 // The rows of text of a picture of an 80 x 25 screen, trailing blanks cut.
 async function screenRows(picture) {

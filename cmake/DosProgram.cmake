@@ -4,26 +4,15 @@
 # has the line table: objdump -l, bench/parts.js; -g also writes the
 # call-frame information cmake/as16/check.pl reads).
 #
-# Built for size, each program within 1 KiB (DOS_IMAGE_LIMIT, checked):
+# Built for size, each program within 992 bytes, 32 under 1 KiB to leave it
+# room to grow (DOS_IMAGE_LIMIT, checked):
 # - -Oz, and -flto, which inlines across the seam between the console and
 #   the backend (the primitives are small functions in bios.cpp) and drops
 #   what no path of the program reaches;
-# - 16-bit calls and returns: -m16 makes the assembler emit every CALL and
-#   RET as 32-bit (66h CALL rel32, 66h RET), 6 and 2 bytes where 3 and 1 do.
-#   cmake/as16/as, the assembler the compiler finds first through -B, turns
-#   the compiler's .code16gcc into .code16. That is sound for code in which
-#   only the CALLs and RETs change and no function reaches its return
-#   address (now 2 bytes, where the compiler counts 4) or what lies past
-#   it: no argument on the stack, which with regparm=3 means at most three
-#   32-bit argument slots (EAX, EDX, ECX) in the signature as compiled,
-#   after LTO and the compiler's clones (.constprop, .isra) have rewritten
-#   it, a 64-bit value taking two; no variadic function; no frame pointer
-#   or realigned stack (a variable-length array, alloca, an over-aligned
-#   local); no indirect call (a 32-bit one: call_routine in backend.h makes
-#   them as CALLW); every asm routine called from it returns with RETW.
-#   cmake/as16/check.pl checks all of it on what is assembled, the LTO
-#   link's output included, and stops the build naming the function and
-#   the cause (tests/dos_build: programs it refuses and one it builds).
+# - 16-bit calls and returns: cmake/as16/as, the assembler the compiler
+#   finds first through -B (DOS_AS16), under the contract that
+#   cmake/as16/check.pl enforces (docs/design.md, "The 16-bit call
+#   contract");
 # - EBX and EDI call-clobbered, like EAX ECX EDX (-fcall-used-*), and no
 #   caller keeping a call-clobbered register across a call in it
 #   (-fno-caller-saves): a function that uses them then has no PUSH and POP
@@ -60,30 +49,15 @@ set(DOS_PLATFORM_SOURCES
 find_program(DOS_OBJCOPY NAMES objcopy REQUIRED)
 
 # What a program may take: the image (code and data, the .COM file) at most
-# DOS_IMAGE_LIMIT bytes, checked after the link (cmake/ComImage.cmake).
-set(DOS_IMAGE_LIMIT 1024)
+# DOS_IMAGE_LIMIT bytes, checked after the link (cmake/ComImage.cmake),
+# which says the size and the bytes left.
+set(DOS_IMAGE_LIMIT 992)
 
-# The program catalogue: one program a line, name, DOS name, the key that
-# ends it and what it does, tab-separated; # starts a comment.
+# The program catalogue (programs.tsv): DOS_PROGRAMS, DOS_NAME_<name>.
+include(${CMAKE_CURRENT_LIST_DIR}/Catalogue.cmake)
 set(DOS_CATALOGUE ${DOS_TREE}/programs.tsv)
 set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${DOS_CATALOGUE})
-file(READ ${DOS_CATALOGUE} _dos_catalogue)
-# Only the first two fields count here: a ; in the others must not split
-# the list of lines.
-string(REPLACE ";" "," _dos_catalogue "${_dos_catalogue}")
-string(REPLACE "\n" ";" _dos_catalogue "${_dos_catalogue}")
-set(DOS_PROGRAMS)
-foreach(line IN LISTS _dos_catalogue)
-    string(REGEX REPLACE "\r$" "" line "${line}")
-    if(line STREQUAL "" OR line MATCHES "^#")
-        continue()
-    endif()
-    if(NOT line MATCHES "^([a-z][a-z0-9_]*)\t([A-Z0-9_]+\.COM)\t[^\t]+\t[^\t]+$")
-        message(FATAL_ERROR "${DOS_CATALOGUE}: cannot read the line \"${line}\"")
-    endif()
-    list(APPEND DOS_PROGRAMS ${CMAKE_MATCH_1})
-    set(DOS_NAME_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
-endforeach()
+dos_read_catalogue(${DOS_CATALOGUE})
 
 # All the .COM files of the catalogue.
 add_custom_target(dos_programs)

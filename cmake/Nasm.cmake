@@ -12,6 +12,8 @@ if(NASM_EXECUTABLE)
     set(NASM_COMMAND ${NASM_EXECUTABLE})
 endif()
 set(NASM_COM_DIR ${CMAKE_BINARY_DIR}/emulator/bin)
+# What the sources %include, from the top of the tree (nasm -i).
+set(NASM_INCLUDES ${CMAKE_SOURCE_DIR}/emulator/probe/cmdline.inc)
 
 function(add_nasm_coms target)
     set(outputs)
@@ -22,8 +24,8 @@ function(add_nasm_coms target)
         set(output ${NASM_COM_DIR}/${name}.COM)
         add_custom_command(OUTPUT ${output}
             COMMAND ${CMAKE_COMMAND} -E make_directory ${NASM_COM_DIR}
-            COMMAND ${NASM_COMMAND} -f bin -o ${output} ${input}
-            DEPENDS ${input}
+            COMMAND ${NASM_COMMAND} -f bin -i ${CMAKE_SOURCE_DIR}/ -o ${output} ${input}
+            DEPENDS ${input} ${NASM_INCLUDES}
             COMMENT "nasm ${source}"
             VERBATIM)
         list(APPEND outputs ${output})

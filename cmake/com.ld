@@ -20,7 +20,9 @@ SECTIONS
         *(.text .text.*)
     }
     .rodata : { *(.rodata .rodata.*) }
-    .data : { *(.data .data.*) }
+    /* Packed: real mode takes a word or a pointer at any address, and
+       alignment here would only pad the file. */
+    .data . : SUBALIGN(1) { *(.data .data.*) }
     .init_array : { *(.init_array .init_array.*) }
     .bss (NOLOAD) : ALIGN(4) {
         __bss_start = .;

@@ -2,11 +2,13 @@
 // The dosbox configuration of every run: dosbox.conf beside this file, with
 // its four parameters (machine, memsize, cputype, cycles) set by key and,
 // for special runs, sections added or changed; and what each core needs
-// on top of it.
+// on top of it (its quirks in cores.json). Its cycles are the pack's one
+// default speed: defaultCycles() reads it for every part that needs it.
 
 const fs = require('fs');
 const path = require('path');
 const { EmulatorError } = require('./errors');
+const { core: coreEntry, cores } = require('./cores');
 
 const CONF_FILE = path.join(__dirname, 'dosbox.conf');
 const PARAMETERS = ['machine', 'memsize', 'cputype', 'cycles'];
@@ -48,6 +50,16 @@ const checked = (what, value) => {
   return text.trim();
 };
 
+// The pack's default speed, in emulated instructions a millisecond: the
+// fixed cycles of dosbox.conf.
+function defaultCycles() {
+  const cpu = loadTemplate().sections.find((s) => s.name === 'cpu');
+  const cycles = cpu && cpu.entries.find(([k]) => k === 'cycles');
+  const m = cycles && /^fixed (\d+)$/.exec(cycles[1]);
+  if (!m) throw new EmulatorError(`${CONF_FILE}: no "cycles=fixed N" in its [cpu] section`);
+  return Number(m[1]);
+}
+
 // The configuration text. `cycles` may be a number (fixed that many) or a
 // dosbox cycles value such as 'max'; `sections` adds or replaces keys, as
 // { dos: { int33: 'false' } }; `before` is autoexec lines that come before
@@ -78,37 +90,43 @@ function dosboxConf({ sections = {}, before = [], ...params } = {}) {
   return `${text}[autoexec]\n${lines.join('\n')}\n`;
 }
 
-// DOSBox-X shows its BIOS logo for about a second at every start unless
-// `fastbioslogo` is set, and even then it waits at some speeds (between
-// about 1600 and 3800 cycles). It boots at BOOT_CYCLES, where it does not,
-// and the autoexec sets the run's own speed before the batch file starts:
-// the program sees only that speed.
-const BOOT_CYCLES = 'fixed 10000';
 
 // The configuration of a run on `core`: machine, memsize, cputype and
 // cycles as given (dosbox.conf's own by default), `conf` sections on top;
 // `mouse` false leaves out the mouse driver (DOSBox-X only).
 function runConf({ core, mouse = true, conf = {}, ...params }) {
+  const { name, supports, quirks } = coreEntry(core);
   const sections = {};
-  // DOSBox-X unmasks the keyboard line whenever INT 16h is asked for a key,
-  // which a real BIOS does not do and which would hide a masked line.
-  if (core === 'dosboxx') sections.dosbox = { 'unmask keyboard on int 16 read': 'false' };
+  const add = (more) => {
+    for (const [section, values] of Object.entries(more)) sections[section] = { ...(sections[section] || {}), ...values };
+  };
+  // e.g. DOSBox-X unmasks the keyboard line whenever INT 16h is asked for a
+  // key, which a real BIOS does not do and which would hide a masked line.
+  add(quirks.conf || {});
   if (!mouse) {
-    if (core !== 'dosboxx') throw new EmulatorError('only the DOSBox-X core can run without a mouse driver');
-    sections.dos = { int33: 'false' };
+    if (!supports.withoutMouseDriver) {
+      const able = cores().filter((c) => c.supports.withoutMouseDriver).map((c) => c.name);
+      throw new EmulatorError(`${name}: only the ${able.join(' or ')} core can run without a mouse driver`);
+    }
+    add(quirks.withoutMouseDriverConf);
   }
+  // DOSBox-X holds every start for about a second on its BIOS logo unless
+  // `fastbioslogo` is set, and even then at some speeds (between about 1600
+  // and 3800 cycles): it boots at a speed where it does not wait, and the
+  // autoexec sets the run's own speed before the batch file starts, so the
+  // program sees only that one.
   let before = [];
-  if (core === 'dosboxx') {
-    sections.dosbox = { ...sections.dosbox, fastbioslogo: 'true' };
-    const cycles = params.cycles ?? loadTemplate().sections.find((s) => s.name === 'cpu').entries.find(([k]) => k === 'cycles')[1];
-    const value = checked('cycles', /^\d+$/.test(String(cycles)) ? `fixed ${cycles}` : cycles);
-    if (value !== BOOT_CYCLES) {
+  if (quirks.fastLogo) {
+    add(quirks.fastLogo.conf);
+    const cycles = String(params.cycles ?? defaultCycles());
+    const value = checked('cycles', /^\d+$/.test(cycles) ? `fixed ${cycles}` : cycles);
+    if (value !== quirks.fastLogo.bootCycles) {
       before = [`@config -set cpu cycles=${value}`];
-      params = { ...params, cycles: BOOT_CYCLES };
+      params = { ...params, cycles: quirks.fastLogo.bootCycles };
     }
   }
-  for (const [name, values] of Object.entries(conf)) sections[name] = { ...(sections[name] || {}), ...values };
+  add(conf);
   return dosboxConf({ ...params, sections, before });
 }
 
-module.exports = { CONF_FILE, PARAMETERS, BOOT_CYCLES, parseConf, dosboxConf, runConf };
+module.exports = { CONF_FILE, PARAMETERS, parseConf, dosboxConf, runConf, defaultCycles };

@@ -1,12 +1,12 @@
 'use strict';
 // The text on a session's screen: the emulator's 9 x 16 font, learned once
 // per core from a screen of all 256 characters (PROBE F) and kept in OUT,
-// and the screen's text read with it (the decoder is screen.js).
+// and the screen's text read with it (the decoder is screen.mjs).
 
 const fs = require('fs');
 const path = require('path');
 const { EmulatorError } = require('./errors');
-const { glyphsFromFrame, makeFont, decodeText } = require('./screen');
+const { glyphsFromFrame, makeFont, decodeText } = require('./screen.mjs');
 const { startSession } = require('./run');
 const { OUT, writeAtomic } = require('./files');
 

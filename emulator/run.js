@@ -12,11 +12,12 @@
 //     PROBE S B2.BIN            and so on for the next program
 // A record appearing on C: is the sign that the batch got that far.
 
-const { EmulatorError } = require('./errors');
 const { runConf } = require('./config');
 const { probeLayout, parseState } = require('./state');
 const { dosFile, builtCom } = require('./files');
-const { openSession, sleep, withTimeout } = require('./session');
+const { openSession, withTimeout } = require('./session');
+const { poll } = require('./wait');
+const { HEADLESS_CORE } = require('./cores');
 
 // The lines of _RUN.BAT for `runs` ([{ path, args, probe, after }], path
 // the program's DOS name) between `setup` and `finish` lines.
@@ -42,7 +43,7 @@ let sessionCounter = 0;
 // `machine`, `memsize`, `cputype` and `cycles` (a number: fixed that many)
 // set the configuration's parameters; `conf` adds or changes sections.
 async function startSession({
-  core = 'dosbox', batch, files = [], mouse = true, machine, memsize, cputype, cycles, conf, label,
+  core = HEADLESS_CORE, batch, files = [], mouse = true, machine, memsize, cputype, cycles, conf, label,
 } = {}) {
   const init = [
     runConf({ core, mouse, machine, memsize, cputype, cycles, conf }),
@@ -57,19 +58,15 @@ async function startSession({
 // Waits for the state record that PROBE S wrote to `name` on the C: drive
 // of session `s`.
 async function waitState(s, name = 'STATE.BIN', { timeout = 20000 } = {}) {
-  const until = Date.now() + timeout;
-  for (;;) {
-    const data = await s.waitFile(name, { timeout: Math.max(until - Date.now(), 1), minSize: probeLayout().SIZE });
-    const state = parseState(data, { partialOk: true });
-    if (state) return state;
-    if (Date.now() > until) throw new EmulatorError(`${s.label}: ${name} stayed incomplete`);
-    await sleep(40);
-  }
+  return poll(async (left) => {
+    const data = await s.waitFile(name, { timeout: left, minSize: probeLayout().SIZE });
+    return parseState(data, { partialOk: true });
+  }, { timeout, every: 40, fail: `${s.label}: ${name} stayed incomplete` });
 }
 
 // Runs programs one after the other in one session, each between two
 // probes, and returns what each left behind. Options:
-//   core      'dosbox' (default) or 'dosboxx'
+//   core      a core's id (cores.json; default its headless one)
 //   setup     batch lines before the first run, e.g. ['PROBE M 01 A 17']
 //   runs      [{ com, args, probe, during, after }]:
 //     com     program: a name in DOS_BIN (e.g. 'RASTER.COM'), a path, or
@@ -89,7 +86,7 @@ async function waitState(s, name = 'STATE.BIN', { timeout = 20000 } = {}) {
 //   keepSession  true: the session stays open in result.session
 // Result: { runs: [{ before, state, exitCode, frame }], stdout, elapsed }.
 async function runSequence({
-  core = 'dosbox', setup = [], runs, finish = [], files = [], mouse = true,
+  core = HEADLESS_CORE, setup = [], runs, finish = [], files = [], mouse = true,
   machine, memsize, cputype, cycles, conf, timeout = 40000, keepSession = false, label,
 } = {}) {
   const t0 = Date.now();

@@ -12,13 +12,15 @@
 
 const path = require('path');
 const { EmulatorError } = require('./errors');
-const { KEY, keyCode, MOUSE } = require('./keys');
+const { KEY, keyCode, MOUSE } = require('./keys.mjs');
 const { OUT, writeAtomic } = require('./files');
 const { encodePng } = require('./png');
+const { CORE_IDS, core: coreEntry } = require('./cores');
+const { sleep, poll } = require('./wait');
 
-const CORES = ['dosbox', 'dosboxx'];
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// The ids of the cores (cores.json), for the consumers that still take them
+// from here.
+const CORES = CORE_IDS;
 
 // Rejects with `what` when `promise` has not settled within `ms`.
 function withTimeout(promise, ms, what) {
@@ -101,16 +103,12 @@ class Session {
   // its contents.
   async waitFile(name, { timeout = 20000, minSize = 0 } = {}) {
     const upper = name.toUpperCase();
-    const until = Date.now() + timeout;
-    for (;;) {
+    await poll(async () => {
       this.checkAlive();
       const size = (await this.files()).get(upper);
-      if (size != null && size >= minSize) return this.readFile(upper);
-      if (Date.now() > until) {
-        throw new EmulatorError(`${this.label}: ${upper} did not appear within ${timeout} ms`);
-      }
-      await sleep(40);
-    }
+      return size != null && size >= minSize;
+    }, { timeout, every: 40, fail: `${this.label}: ${upper} did not appear within ${timeout} ms` });
+    return this.readFile(upper);
   }
 
   async readFile(name) {
@@ -172,18 +170,14 @@ class Session {
   // Resolves with the first frame (the current one included, unless
   // `fresh`) for which `pred(frame)` is true.
   async waitFrame(pred, { timeout = 15000, fresh = false, what = 'a matching frame' } = {}) {
-    const until = Date.now() + timeout;
     let lastSeen = fresh ? this.frameCount : -1;
-    for (;;) {
+    return poll(async () => {
       this.checkAlive();
       const f = this.frame;
-      if (f && f.seq !== lastSeen) {
-        lastSeen = f.seq;
-        if (await pred(f)) return f;
-      }
-      if (Date.now() > until) throw new EmulatorError(`${this.label}: no frame showed ${what} within ${timeout} ms`);
-      await sleep(25);
-    }
+      if (!f || f.seq === lastSeen) return null;
+      lastSeen = f.seq;
+      return (await pred(f)) && f;
+    }, { timeout, every: 25, fail: `${this.label}: no frame showed ${what} within ${timeout} ms` });
   }
 
   // Writes the last frame as a PNG to out/ and returns its path.
@@ -209,10 +203,9 @@ class Session {
 // Starts `core` on `init`, what the emulator package takes: a dosbox.conf
 // text and files, or the bytes of a bundle as a player loads it.
 async function openSession(core, init, label) {
-  if (!CORES.includes(core)) throw new EmulatorError(`unknown core ${core}; use one of ${CORES.join(', ')}`);
+  const { start } = coreEntry(core);
   const emu = emulators();
-  const ci = await withTimeout(
-    core === 'dosboxx' ? emu.dosboxXNode(init) : emu.dosboxNode(init), 30000, `${label}: ${core} start-up`);
+  const ci = await withTimeout(emu[start.node](init), 30000, `${label}: ${core} start-up`);
   return new Session(core, ci, `${label} [${core}]`);
 }
 

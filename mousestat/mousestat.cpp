@@ -7,7 +7,12 @@ const char* button_label = "";
 
 namespace {
 
+// The keyboard controller (8042): its data port shows the last byte from
+// the keyboard or the PS/2 mouse; its status, bit 0, that byte has not been
+// read yet (the BIOS's interrupt handler reads it).
 constexpr uint16_t keyboard_data_port = 0x60;
+constexpr uint16_t keyboard_status_port = 0x64;
+constexpr uint8_t output_buffer_full = 0x01;
 constexpr uint8_t esc_make_code = 0x01;  // scan-code set 1
 
 // Row 1 after its first word: with a driver the last 11 characters only.
@@ -56,15 +61,15 @@ void set_button_label(uint8_t buttons)
 }
 
 // Rows 3 to 5 from column 1. The blanks behind the label are as long as
-// the longest label.
-void show_status()
+// the longest label. noinline: the status loop around its call is then
+// short enough for short jumps back to its start.
+[[gnu::noinline]] void show_status()
 {
     console_place_cursor(1, 3);
     console_write("X = ");
     show_position(mouse_state.X);
     console_write("Y = ");
     show_position(mouse_state.Y);
-    set_button_label(mouse_state.Buttons);
     console_write("BUTTONS = ");
     console_write(button_label);
     console_write("              ");
@@ -112,13 +117,22 @@ void program_main()
     console_write("\"ESC\" To Exit..");
     console_line_end();
     show_mouse_cursor();
-    // The port is read, never the BIOS buffer: every key stays there. The
-    // port shows the PS/2 mouse's bytes too: an Esc code there counts when
-    // the keyboard BIOS took it as a key.
+    // Esc is down when the keyboard BIOS took it as its last key and the
+    // port still shows its make code. The port shows the PS/2 mouse's bytes
+    // too, so the code there alone is not enough. And the port is read only
+    // once the byte at it has been taken: a read while it waits takes it
+    // from under the BIOS (on some controllers cancelling its interrupt), a
+    // key never recorded or a mouse packet out of step. Nor is the port
+    // read before the BIOS has the Esc: a mouse byte can come in at any
+    // moment between the status and the data read.
     do {
+        // The label from the state while the compiled code still holds the
+        // buttons in a register; nothing shows it before row 5.
         read_mouse_state(mouse_state);
+        set_button_label(mouse_state.Buttons);
         show_status();
-    } while (port_read(keyboard_data_port) != esc_make_code || !keyboard_took(esc_make_code));
+    } while (!keyboard_took(esc_make_code) || port_read(keyboard_status_port) & output_buffer_full
+             || port_read(keyboard_data_port) != esc_make_code);
     hide_mouse_cursor();
     program_end(0);
 }

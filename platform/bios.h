@@ -44,19 +44,19 @@ void video_set_cursor(uint16_t at);
 // The cell under the cursor of page 0 (AH=08h): the character in the low
 // byte, its attribute in the high byte.
 uint16_t video_cell_at_cursor();
-// Stores the characters of text up to its end or to room cells, whichever
-// comes first, as cells of page 0 from the position at on, all in one
-// attribute, within one row, straight into text memory; at moves past them
-// and the text past them comes back. Row stride: the current mode's
-// columns. The room (at least 1) in the low byte of room_attribute, the
-// attribute in the high byte: three arguments at most, so that none goes
-// on the stack (cmake/DosProgram.cmake).
-const char* video_put_text(uint16_t& at, const char* text, uint16_t room_attribute);
-// Scrolls the rectangle from the top left cell to last_cell (a cursor
-// position) of page 0 up by lines, blanking the rows that come in in the
-// attribute of blank's high byte (as a cell holds it); 0 lines blanks it
-// all (AH=06h).
-void video_scroll_up(uint8_t lines, uint16_t last_cell, uint16_t blank);
+// Stores the characters of text up to its end or to the end of a row of
+// columns cells, whichever comes first, as cells of page 0 from the
+// position at on (left of that end), all in one attribute, straight into
+// text memory; at moves past them and the text past them comes back. Row
+// stride: the current mode's columns. The row's columns in the low byte of
+// columns_attribute, the attribute in the high byte: three arguments at
+// most, so that none goes on the stack (cmake/DosProgram.cmake).
+const char* video_put_text(uint16_t& at, const char* text, uint16_t columns_attribute);
+// Scrolls the rectangle of size (columns and rows as a cursor position past
+// its bottom right corner) from the top left cell of page 0 up by lines,
+// blanking the rows that come in in the attribute of blank's high byte (as
+// a cell holds it); 0 lines blanks it all (AH=06h).
+void video_scroll_up(uint8_t lines, uint16_t size, uint16_t blank);
 
 // --- Keyboard BIOS (INT 16h) and the time of day ----------------------------
 

@@ -15,16 +15,13 @@ namespace {
 // bottom right corner.
 uint16_t window;
 // The current attribute in the high byte, as a text cell holds it: the
-// scroll takes it so in BX, and one OR puts the room of a run beside it for
-// video_put_text.
+// scroll takes it so in BX, and one OR puts the window's columns beside it
+// for video_put_text.
 uint16_t attribute_cell;
 void (*break_routine)();
 
 uint8_t window_columns() { return cursor_column(window); }
 uint8_t window_rows() { return cursor_row(window); }
-// Its bottom right cell, which the scroll takes: kept beside it, one load.
-uint16_t window_last;
-uint16_t window_last_cell() { return window_last; }
 
 // A position as a whole register, its upper half as it happens to be: the
 // compiled code widens every 16-bit argument to 32 bits at each call (4
@@ -36,6 +33,14 @@ uint32_t as_register(uint16_t at)
     return whole;
 }
 
+// Scrolls the window up by lines in the current attribute, 0 blanking it
+// all. noinline: the clear and the line end share it, each loading its count
+// as a byte (byte_register).
+[[gnu::noinline]] void scroll_window(byte_register_t lines)
+{
+    video_scroll_up(uint8_t(lines), window, attribute_cell);
+}
+
 // Column 1 of the next row; on the bottom row the window scrolls instead.
 // In 8 bits: a BIOS cursor row is below 255. Called with as_register(at).
 uint16_t next_row(uint32_t at_register)
@@ -43,7 +48,7 @@ uint16_t next_row(uint32_t at_register)
     uint16_t at = uint16_t(at_register);
     uint8_t row = uint8_t(cursor_row(at) + 1);
     if (row >= window_rows()) {
-        video_scroll_up(1, window_last_cell(), attribute_cell);
+        scroll_window(byte_register(1));
         --row;
     }
     return cursor_at(0, row);
@@ -92,7 +97,6 @@ void console_startup()
     else if (display_page_of(video) != 0)
         video_show_page(0);
     window = video_size();
-    window_last = uint16_t(window - cursor_at(1, 1));
     attribute_cell = uint16_t(video_cell_at_cursor() & 0x7F00);
 }
 
@@ -108,7 +112,7 @@ void platform_run(void (*entry)())
 
 void console_clear()
 {
-    video_scroll_up(0, window_last_cell(), attribute_cell);
+    scroll_window(byte_register(0));
     video_set_cursor(cursor_at(0, 0));
 }
 
@@ -132,15 +136,18 @@ namespace {
 {
     const char* text = text_of(text_register);
     uint16_t at = video_cursor();
-    while (*text) {
-        // Past the window's last column (a cursor placed there from outside,
-        // or the end of the previous run) the text goes on one row down.
+    for (;;) {
+        // Past the window's last column the text goes on one row down: a
+        // cursor placed there from outside (an empty text moves it too),
+        // the end of the previous run, and the end of a text that fills
+        // the row (the cursor waits for the next text at column 1 below, as
+        // a line end would leave it). One place for all three, one call of
+        // next_row.
         if (cursor_column(at) >= window_columns())
             at = next_row(as_register(at));
-        uint8_t room = uint8_t(window_columns() - cursor_column(at));
-        text = video_put_text(at, text, uint16_t(attribute_cell | room));
-        if (cursor_column(at) >= window_columns())
-            at = next_row(as_register(at));
+        if (!*text)
+            break;
+        text = video_put_text(at, text, uint16_t(attribute_cell | window_columns()));
     }
     video_set_cursor(at);
 }

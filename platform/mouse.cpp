@@ -10,8 +10,10 @@ namespace {
 // call's flags on the stack).
 bool driver_present()
 {
-    uint8_t first = vector_first_byte(0x33);
-    return first != 0xCF && (first & 0xFE) != 0xCA;  // IRET; RETF n (CAh), RETF (CBh)
+    // The three bytes, RETF n (CAh), RETF (CBh) and IRET (CFh), are
+    // 1100 1x1xb, in one test; the fourth such byte, INTO (CEh), begins no
+    // handler either.
+    return (vector_first_byte(0x33) & 0xFA) != 0xCA;
 }
 
 }  // namespace

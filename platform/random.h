@@ -22,15 +22,15 @@ extern uint32_t random_state;
 inline uint32_t random_next()
 {
     uint32_t x = random_state;
-    x ^= x << 13;
+    x ^= random_hw::shifted_copy(x, 13);
     x ^= x >> 17;
-    x ^= x << 5;
+    x ^= random_hw::shifted_copy(x, 5);
     random_state = x;
     return x;
 }
 
 // The draw over a range the compiler knows, which a loop of draws keeps
-// tight (in the farewell field 13, 13 and 10 instructions, the 9 of the
+// tight (in the farewell field 11, 11 and 8 instructions, the 7 of the
 // generator's step included). The same results as the general draw below:
 // - a range of 0 or 1 draws 0, and takes its step of the generator as that
 //   draw does (the product's high word is 0 for either);

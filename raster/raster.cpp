@@ -68,44 +68,51 @@ bool in_vertical_retrace()
 //   the counter test: set while passes were left. The advance is made in
 //   the pass that uses up the count, the same entries in the same order as
 //   counting up to 6;
-// - the retrace test is in_vertical_retrace's read and test made here, to
-//   keep the byte it leaves: the loop only goes on when the bit is clear,
-//   when that byte is the 0 that the next pass writes to 3C8h (and_bits
-//   keeps the compiler from loading a 0 of its own);
+// - the range test goes with the advance, the only place the pointer moves
+//   on for good: past entry 126 the walk goes on at entry 1 there, where
+//   the steps wait for the next pass (index 127 in between);
+// - the retrace test is in_vertical_retrace, inlined: a read and a TEST.
+//   What it answers is a boolean, so the 0 for 3C8h is loaded anew each
+//   pass (one instruction) where a loop by hand writes the 0 its AND left;
 // - the globals are brought up to date only where code outside the loop
 //   runs (the key test, the return).
 void run_raster_bars()
 {
     constexpr uint32_t one_pass = 0xFFFF0000u | sizeof(DacColour);  // -1 in the upper half
+    constexpr uint32_t restarted = uint32_t(passes_per_entry) << 16 | sizeof(DacColour);
+    constexpr uint32_t moved_on = uint32_t(passes_per_entry - 1) << 16 | sizeof(DacColour);
     const uint8_t* const first = &GradientTable[0].red;
     const uint8_t* const past_last = &GradientTable[last_entry - 1].red + sizeof(DacColour);
     gradient_index = 1;
     for (;;) {
         // Restart: every frame's walk begins at entry 1, six passes on it.
         const uint8_t* next = first;
-        uint32_t count = uint32_t(passes_per_entry) << 16 | sizeof(DacColour);
-        uint8_t status = 0;
-        bool drawing;
+        uint32_t count = restarted;
+        bool wrapped = false;  // the walk went on past entry 126 since
         do {
-            if (next == past_last)
-                next = first;
-            port_write(dac_write_index, status);
+            port_write(dac_write_index, 0);
             port_write_bytes(dac_data, next, count);  // red, green, blue
-            if (__builtin_add_overflow(count, one_pass, &count))
+            if (__builtin_add_overflow(count, one_pass, &count)) {
                 next -= sizeof(DacColour);
-            else
-                count = uint32_t(passes_per_entry - 1) << 16 | sizeof(DacColour);
-            status = and_bits(port_read(input_status_1), vertical_retrace_bit, drawing);
-        } while (drawing);
-        // The state as the steps leave it: entry is the one the next pass
-        // writes (127 past the last). The last pass wrote the one before it
-        // if it advanced, which the first pass after a restart, leaving the
-        // same count, does not.
+            } else {
+                count = moved_on;
+                if (next == past_last) {
+                    next = first;
+                    wrapped = true;
+                }
+            }
+        } while (!in_vertical_retrace());
+        // The state as the steps leave it. A pass that advanced wrote the
+        // entry before the next one and left the count of an advance (5
+        // passes left), as the first pass after a restart does on entry 1;
+        // one that advanced onto entry 1 went past entry 126, and the steps
+        // then stand at index 127.
         const DacColour* entry = reinterpret_cast<const DacColour*>(next);
         uint8_t passes_left = uint8_t((count >> 16) + 1);
-        bool advanced = passes_left == passes_per_entry && entry != GradientTable;
-        current_colour = entry[advanced ? -1 : 0];
-        gradient_index = uint8_t(entry - GradientTable + 1);
+        bool advanced = passes_left == passes_per_entry && (entry != GradientTable || wrapped);
+        bool past_last_entry = advanced && entry == GradientTable;
+        current_colour = past_last_entry ? GradientTable[last_entry - 1] : entry[advanced ? -1 : 0];
+        gradient_index = past_last_entry ? last_entry + 1 : uint8_t(entry - GradientTable + 1);
         hold_count = uint8_t(passes_per_entry + 2 - passes_left);
         if (console_key_waiting())
             return;

@@ -5,12 +5,16 @@
 #                         DOSBOX.CFG (the pack's dosbox configuration, for a
 #                         DOSBox of the user's), for a DOS machine or any
 #                         emulator
-#   dospack.img           a 1.44 MB floppy image holding the same files
+#   dospack.img           a 1.44 MB floppy image holding the same files,
+#                         which also boots a PC: its boot sector and the
+#                         sectors the file system reserves after it hold
+#                         the loader (DOSBOOT.BIN of the build, from
+#                         loader/), whose menu runs the programs without DOS
 #   NAME.jsdos            one bundle per program for a player of the
 #                         emulators package: .jsdos/dosbox.conf and the program
 #
 # Usage: scripts/dist.sh [--bin DIR] [--out DIR]
-#   --bin DIR   where the .COM files are (default build/)
+#   --bin DIR   where the .COM files and DOSBOOT.BIN are (default build/)
 #   --out DIR   where the files go (default dist/); other files there stay
 #
 # The same commit gives the same bytes: every file time is the commit's
@@ -59,14 +63,19 @@ fi
 epoch=$((epoch - epoch % 2))
 
 # The .COM files of the program catalogue, in its order.
+. "$repo/scripts/lib.sh"
+read_catalogue "$repo/programs.tsv" || exit 1
 programs=()
-while IFS=$'\t' read -r name dos _; do
-    [[ -z $name || $name == \#* ]] || programs+=("$dos")
-done < "$repo/programs.tsv"
-((${#programs[@]})) || fail "no programs in programs.tsv"
+for name in "${catalogue_names[@]}"; do programs+=("${catalogue_dos[$name]}"); done
 for com in "${programs[@]}"; do
     [ -f "$bin/$com" ] || fail "$bin/$com is missing: build the programs first (cmake --build build)"
 done
+# The boot sector, then the loader in whole sectors.
+loader=$bin/DOSBOOT.BIN
+[ -f "$loader" ] || fail "$loader is missing: build the loader first (cmake --build build --target dosboot; it needs nasm)"
+loader_bytes=$(stat -c %s "$loader")
+((loader_bytes > 512 && loader_bytes % 512 == 0)) || fail "$loader: $loader_bytes bytes, not a boot sector and whole sectors of loader"
+loader_sectors=$((loader_bytes / 512 - 1))
 
 # Zip keeps local time, and the floppy's entries are local time too.
 export TZ=UTC SOURCE_DATE_EPOCH=$epoch
@@ -100,12 +109,21 @@ dos_text FILE_ID.DIZ | stage "$pack" FILE_ID.DIZ
 # it; its autoexec leaves the prompt on C:, the folder dosbox starts in,
 # where the headless runs start their batch file. A text of the archive,
 # so CR LF, which dosbox reads too.
+# The programs to type, from the catalogue: "RASTER, MOUSESTA or FAREWELL".
+typed=
+for i in "${!programs[@]}"; do
+    if ((i == 0)); then sep=
+    elif ((i == ${#programs[@]} - 1)); then sep=" or "
+    else sep=", "
+    fi
+    typed+=$sep${programs[$i]%.COM}
+done
 {
-    cat <<CFG
-# DOSPACK $version: the DOSBox settings the pack is played with. Start DOSBox
-# in the folder that holds the programs: dosbox -conf DOSBOX.CFG, then type
-# RASTER, MOUSESTA or FAREWELL. machine=vgaonly: RASTER's bars need it (with
-# DOSBox's own svga_s3 it shows a flat blue screen).
+    fmt -w 77 <<CFG | sed 's/^/# /'
+DOSPACK $version: the DOSBox settings the pack is played with. Start DOSBox
+in the folder that holds the programs: dosbox -conf DOSBOX.CFG, then type
+$typed. machine=vgaonly: raster bars need it (with DOSBox's own svga_s3
+they show as a flat blue screen).
 CFG
     grep -v '^#' "$conf" | grep -vx '_RUN\.BAT'
 } | sed -e 's/$/\r/' | stage "$pack" DOSBOX.CFG
@@ -118,7 +136,13 @@ zipname=dospack-$version.zip
 # The volume serial is the commit time, as DOS makes one from the time of
 # formatting. Short names only: the names are 8.3 already.
 export MTOOLS_NO_VFAT=1 MTOOLS_SKIP_CHECK=1 MTOOLSRC=/dev/null
-mformat -C -f 1440 -v DOSPACK -N "$(printf '%08X' $((epoch & 0xFFFFFFFF)))" -i "$work/dospack.img" ::
+# The boot sector is the loader's, with the disk's parameters filled in
+# (-B); the loader goes into the sectors reserved after it (-R), outside
+# every file, so DOS sees the same files as on any floppy.
+head -c 512 "$loader" >"$work/boot.bin"
+mformat -C -f 1440 -v DOSPACK -N "$(printf '%08X' $((epoch & 0xFFFFFFFF)))" \
+    -R $((1 + loader_sectors)) -B "$work/boot.bin" -i "$work/dospack.img" ::
+dd if="$loader" of="$work/dospack.img" bs=512 skip=1 seek=1 count="$loader_sectors" conv=notrunc status=none
 for f in "${files[@]}"; do mcopy -m -i "$work/dospack.img" "$pack/$f" "::$f"; done
 
 made=("$zipname" dospack.img)
@@ -135,7 +159,10 @@ for com in "${programs[@]}"; do
     made+=("${com%.COM}.jsdos")
 done
 mkdir -p "$out"
-rm -f "$out"/dospack-*.zip
+# The zips of other versions this made before go; any other file stays.
+for f in "$out"/dospack-*.zip; do
+    [[ ${f##*/} =~ ^dospack-[0-9]+(\.[0-9]+)*\.zip$ ]] && rm -f "$f"
+done
 for f in "${made[@]}"; do
     chmod 644 "$work/$f"
     mv -f "$work/$f" "$out/$f"

@@ -12,15 +12,21 @@
 #   web     build, Node and the emulator package the page plays in, and
 #           dist's tools for its downloads (run.sh --web)
 #   bench   shot's (nasm also builds the assembly yardsticks; run.sh --bench)
-#   dist    build, zip, mtools and git for the release files, Node and the
-#           emulator package for the page's folder (run.sh --dist)
+#   dist    build, zip, mtools, git and nasm (the floppy's loader) for the
+#           release files, Node and the emulator package for the page's
+#           folder (run.sh --dist)
+#   boot    build, dist's tools for the floppy image but Node, and QEMU
+#           and Bochs with their BIOSes and window displays (run.sh --boot)
 #   test    everything the tests use: GoogleTest, nasm, chromium, Node,
 #           the emulator package, the browser driver's playwright-core
 #           (browser/), dist's tools, python3 (its http.server is the
-#           plain static host the page's folder is tried on), and QEMU and
-#           Bochs with their BIOSes
+#           plain static host the page's folder is tried on), QEMU and
+#           Bochs with their BIOSes, and dosfstools (fsck.fat checks the
+#           floppy image)
 #
-# Node: a node on PATH of version $node_min or later is used as it is.
+# Node: a node on PATH of version $node_min or later that can require an ES
+# module (20.19 on, 22.12 on: the page's modules are Node's too) is used as
+# it is.
 # Otherwise Debian's nodejs and npm are installed only to fetch Node's own
 # Linux build (the npm package node-linux-ARCH, version $node_version) into
 # .node/ here; the scripts put .node/node_modules/.bin first on PATH.
@@ -46,18 +52,20 @@ for part in "${@:-build}"; do
         build) ;;
         run) want_dosbox=1 ;;
         shot) want_node=1; packages+=(nasm); npm_dirs+=("${emulator_npm[@]}") ;;
-        web) want_node=1; packages+=(zip mtools git); npm_dirs+=("${emulator_npm[@]}") ;;
+        web) want_node=1; packages+=(zip mtools git nasm); npm_dirs+=("${emulator_npm[@]}") ;;
         bench) want_node=1; packages+=(nasm); npm_dirs+=("${emulator_npm[@]}") ;;
         # git: the files carry the commit's time.
-        dist) want_node=1; packages+=(zip mtools git); npm_dirs+=("${emulator_npm[@]}") ;;
+        dist) want_node=1; packages+=(zip mtools git nasm); npm_dirs+=("${emulator_npm[@]}") ;;
+        # qemu-system-gui: QEMU's window; bochs-x: Bochs's.
+        boot) packages+=(zip mtools git nasm qemu-system-x86 qemu-system-gui bochs bochs-x bochsbios vgabios) ;;
         test)
             want_node=1
             # QEMU and Bochs with their BIOSes for the checks on real
             # firmware; bochs-term as the display package bochs wants (the
             # tests use the rfb display of bochs itself), the smallest.
-            packages+=(libgtest-dev nasm chromium zip mtools git python3 qemu-system-x86 bochs bochs-term bochsbios vgabios)
+            packages+=(libgtest-dev nasm chromium zip mtools git python3 qemu-system-x86 bochs bochs-term bochsbios vgabios dosfstools)
             npm_dirs+=("${emulator_npm[@]}" "${browser_npm[@]}") ;;
-        *) echo "$me: unknown part '$part' (build, run, shot, web, bench, dist, test)" >&2; exit 2 ;;
+        *) echo "$me: unknown part '$part' (build, run, shot, web, bench, dist, boot, test)" >&2; exit 2 ;;
     esac
 done
 
@@ -96,7 +104,8 @@ node_arch() {
 }
 
 # True when the node first on PATH after use_project_node is one to use:
-# the pinned one in .node/, or one of the machine's of $node_min or later.
+# the pinned one in .node/, or one of the machine's of $node_min or later
+# that requires an ES module as Node's own modules.
 node_ready() {
     local own=$project_node_bin/node sys major
     if [ -x "$own" ]; then
@@ -105,7 +114,7 @@ node_ready() {
     fi
     sys=$(command -v node || true)
     major=$([ -n "$sys" ] && node_major "$sys" || true)
-    [ -n "$major" ] && ((major >= node_min))
+    [ -n "$major" ] && ((major >= node_min)) && "$sys" -e "require('./emulator/keys.mjs')" >/dev/null 2>&1
 }
 
 # Installs the pinned Node into .node/.

@@ -13,6 +13,13 @@ TEST(MouseDriverCall, NoHandlerBehindTheVectorAnswersAsAMissingDriver)
         uint8_t first_byte;
         bool raised;
     } cases[] = {{"a driver", 0xC8000010, 0x55, true},
+                 // Bytes a driver's entry begins with, beside the returns' CAh-CFh.
+                 {"a driver behind a far jump", 0xC8000010, 0xEA, true},
+                 {"a driver behind a short jump", 0xC8000010, 0xEB, true},
+                 {"a driver that begins with PUSHF", 0xC8000010, 0x9C, true},
+                 {"a driver that begins with CS:", 0xC8000010, 0x2E, true},
+                 {"a driver that begins with INT 3", 0xC8000010, 0xCC, true},
+                 {"a driver that begins with INT n", 0xC8000010, 0xCD, true},
                  {"a null vector", 0, 0x55, false},
                  {"a bare IRET", 0xF000FF53, 0xCF, false},
                  {"a bare RETF", 0x0070016C, 0xCB, false},

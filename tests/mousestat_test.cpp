@@ -2,7 +2,9 @@
 // status rows pass after pass, the Esc test on port 60h, and the ways out.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mousestat/mousestat.h"
@@ -18,10 +20,19 @@ struct Answer {
     uint16_t cx, dx, bx;
 };
 
-// A machine on which pass k of the status loop reads answers[k - 1] and
-// port 60h holds Esc at the end of the last pass, the keyboard BIOS having
-// taken it as a keystroke. Port 60h reads before that give other codes,
-// Esc's release (81h) among them.
+// Esc typed: its make code comes in at the keyboard controller and the
+// keyboard BIOS's interrupt handler reads it and records the keystroke.
+void type_esc(Machine& m)
+{
+    m.controller_byte(esc_make);
+    m.bios_reads_byte();
+    m.push_key(0x011B);
+}
+
+// A machine on which pass k of the status loop reads answers[k - 1] and Esc
+// is typed at the end of the last pass. Each pass ends with a look at the
+// keyboard BIOS's last keystroke; the answers change before those looks.
+// Until the Esc, port 60h shows Esc's release (81h).
 Machine machine_for(const std::vector<Answer>& answers, Machine m = {})
 {
     auto set = [](Machine& mm, const Answer& a) {
@@ -30,19 +41,25 @@ Machine machine_for(const std::vector<Answer>& answers, Machine m = {})
         mm.mouse.buttons = a.bx;
     };
     set(m, answers.front());
+    m.keyboard.port60 = 0x81;
     for (size_t k = 1; k < answers.size(); ++k)
-        m.at_read(0x60, k, [set, a = answers[k]](Machine& mm) { set(mm, a); });
-    uint64_t last = answers.size();
-    m.at_read(0x60, last, [](Machine& mm) { mm.push_key(0x011B); });
-    m.port_input[0x60] = [last](uint64_t n) -> uint8_t {
-        static const uint8_t others[] = {0x81, 0x1E, 0x00, 0x9E, 0x02};
-        return n >= last ? esc_make : others[(n - 1) % 5];
-    };
+        m.at_keyboard_took(k, [set, a = answers[k]](Machine& mm) { set(mm, a); });
+    m.at_keyboard_took(answers.size(), type_esc);
     return m;
 }
 
-// Function numbers (AX) of the driver calls, with one 'P' for each read of
-// port 60h, in order: "0 1 3P 3P 2" for two passes.
+// Passes of the status loop: each ends row 5 with the cursor at column 1,
+// row 6, where nothing else puts it.
+size_t passes(const Record& r)
+{
+    size_t n = 0;
+    for (const auto& e : r.of(Kind::SetCursor))
+        n += e.a == 0 && e.b == 5;
+    return n;
+}
+
+// Function numbers (AX) of the driver calls, with a 'P' for each read of
+// port 60h, in order: "0 1 3 3P 2" for two passes ended by Esc.
 std::string call_order(const Record& r)
 {
     std::string out;
@@ -59,8 +76,8 @@ std::string passes_order(size_t passes)
 {
     std::string out = "0 1";
     for (size_t i = 0; i < passes; ++i)
-        out += " 3P";
-    return out + " 2";
+        out += " 3";
+    return out + "P 2";
 }
 
 }  // namespace
@@ -170,7 +187,7 @@ TEST(MouseDriver, NoHandlerBehindTheVectorMeansNoCallAndTheAnswerOfNoDriver)
         EXPECT_EQ(r.row_text(3), padded("X = 0"));
         EXPECT_EQ(r.row_text(4), padded("Y = 0"));
         EXPECT_EQ(r.row_text(5), padded("BUTTONS = NONE"));
-        EXPECT_EQ(r.port_values(Kind::PortIn, 0x60).size(), 3u) << "passes";
+        EXPECT_EQ(passes(r), 3u);
         EXPECT_EQ(r.exit_code, 0);
     }
 }
@@ -207,30 +224,60 @@ TEST(StatusScreen, EscAlreadyDownDrawsOnePassAndEnds)
     EXPECT_FALSE(r.break_hooked);
 }
 
-// Port 60h shows the PS/2 mouse's bytes too, and the last byte of a packet
-// that moves the mouse one count up is 01h: an Esc code there counts only
-// when the keyboard BIOS took Esc as its last keystroke, or could not take
-// it (buffer full).
-TEST(StatusScreen, AnEscCodeAtThePortCountsWhenTheKeyboardBiosTookIt)
+// The end test. Port 60h shows the PS/2 mouse's bytes too, and the last
+// byte of a packet that moves the mouse one count up is 01h: an Esc code
+// there counts only when the keyboard BIOS took Esc as its last keystroke,
+// or could not take it (buffer full). And the port is read only when the
+// controller's status (port 64h) says the byte there has been read: one
+// still waiting is the BIOS's, keyboard's or mouse's, whatever it is.
+TEST(StatusScreen, EscEndsItWhenTheBiosTookItAndTheStatusSaysTheByteAtThePortWasRead)
 {
     const std::vector<uint16_t> full(15, 0x1E61);
+    auto then = [](std::function<void(Machine&)> a, std::function<void(Machine&)> b) {
+        return [a, b](Machine& m) {
+            a(m);
+            b(m);
+        };
+    };
+    auto bios_reads = [](Machine& m) { m.bios_reads_byte(); };
+    auto esc_repeat = [](Machine& m) {
+        m.bios_reads_byte();
+        m.push_key(0x011B);
+    };
     struct Case {
         const char* what;
-        uint8_t port60;                      // at the start: 01h from the mouse, or a key's code
-        std::vector<uint16_t> typed_before;  // keystrokes in the buffer at the start
-        bool read_out;                       // taken out again before the start
-        uint64_t esc_at;                     // the port read before which Esc is pressed; 0: never
+        std::vector<uint16_t> typed_before;  // keystrokes the BIOS recorded before the start
+        bool read_out;                       // taken out of the buffer again before the start
+        uint8_t port60;                      // at the start
+        int waiting;                         // 0 read already, 1 the keyboard's byte waits, 2 the mouse's
+        std::vector<std::pair<uint64_t, std::function<void(Machine&)>>> events;  // at the n-th end test
         size_t passes;
+        std::vector<uint8_t> port60_reads;
         std::vector<uint16_t> keys;  // left in the buffer
     } cases[] = {
-        {"a mouse byte, nothing typed, then Esc", esc_make, {}, false, 4, 4, {0x011B}},
-        {"a mouse byte after a key, then Esc", esc_make, {0x1E61}, false, 3, 3, {0x1E61, 0x011B}},
-        {"a mouse byte after a key read out, then Esc", esc_make, {0x1C0D}, true, 2, 2, {0x011B}},
-        // Esc before the start, read out since: the BIOS took it, it counts.
-        {"Esc taken before the start", esc_make, {0x011B}, true, 0, 1, {}},
+        // Waiting at the controller, not yet the BIOS's: the port is left.
+        {"Esc's make code waiting, the BIOS takes it two passes on", {}, false, esc_make, 1,
+         {{3, esc_repeat}}, 3, {esc_make}, {0x011B}},
+        {"Esc held: its repeat waiting behind the Esc recorded", {0x011B}, false, esc_make, 1,
+         {{3, esc_repeat}}, 3, {esc_make}, {0x011B, 0x011B}},
+        {"a mouse byte 01h waiting behind Esc recorded, then read: it counts, as the port shows", {0x011B}, false, esc_make, 2,
+         {{2, bios_reads}}, 2, {esc_make}, {0x011B}},
+        {"a mouse byte waiting behind Esc recorded, read, then Esc", {0x011B}, false, 0x08, 2,
+         {{2, bios_reads}, {4, type_esc}}, 4, {0x08, 0x08, esc_make}, {0x011B, 0x011B}},
+        // Read already: the port shows the last byte, the keyboard's or the mouse's.
+        {"Esc taken before the start, read out since", {0x011B}, true, esc_make, 0, {}, 1, {esc_make}, {}},
+        {"a mouse byte 01h, nothing typed, then Esc", {}, false, esc_make, 0,
+         {{4, type_esc}}, 4, {esc_make}, {0x011B}},
+        {"a mouse byte 01h after a key, then Esc", {0x1E61}, false, esc_make, 0,
+         {{3, type_esc}}, 3, {esc_make}, {0x1E61, 0x011B}},
+        {"a mouse byte 01h after a key read out, then Esc", {0x1C0D}, true, esc_make, 0,
+         {{2, type_esc}}, 2, {esc_make}, {0x011B}},
+        {"Esc released (81h), Esc the last key, then Esc again", {0x011B}, false, 0x81, 0,
+         {{3, type_esc}}, 3, {0x81, 0x81, esc_make}, {0x011B, 0x011B}},
         // Full: the BIOS records nothing, so the port alone decides.
-        {"a mouse byte with the buffer full", esc_make, full, false, 0, 1, full},
-        {"Esc into a full buffer", 0x9E, full, false, 3, 3, full},
+        {"a mouse byte 01h with the buffer full", full, false, esc_make, 0, {}, 1, {esc_make}, full},
+        {"Esc into a full buffer", full, false, 0x9E, 0,
+         {{3, then([](Machine& m) { m.controller_byte(esc_make); }, bios_reads)}}, 3, {0x9E, 0x9E, esc_make}, full},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -240,15 +287,16 @@ TEST(StatusScreen, AnEscCodeAtThePortCountsWhenTheKeyboardBiosTookIt)
         if (c.read_out)
             m.keyboard.buffer.clear();
         m.keyboard.port60 = c.port60;
-        if (c.esc_at)
-            m.at_read(0x60, c.esc_at, [](Machine& mm) {
-                mm.keyboard.port60 = esc_make;
-                mm.push_key(0x011B);
-            });
+        if (c.waiting)
+            m.controller_byte(c.port60, c.waiting == 2);
+        for (const auto& [n, action] : c.events)
+            m.at_keyboard_took(n, action);
         Record r = sim::run(m);
         ASSERT_TRUE(r.ended) << r.failure;
         EXPECT_EQ(r.exit_code, 0);
-        EXPECT_EQ(call_order(r), passes_order(c.passes));
+        EXPECT_EQ(passes(r), c.passes);
+        EXPECT_EQ(r.port_values(Kind::PortIn, 0x60), c.port60_reads);
+        EXPECT_EQ(r.keyboard_bytes_taken, 0) << "a byte read at port 60h while it waited for the BIOS";
         EXPECT_EQ(r.keys, c.keys);
     }
 }
@@ -257,7 +305,7 @@ TEST(StatusScreen, EveryPassRewritesRowsThreeToFiveOnlyAndKeysStayInTheBuffer)
 {
     Machine m = machine_for({{0, 0, 0}, {8, 16, 1}, {632, 192, 2}, {320, 96, 3}, {16, 8, 0}});
     m.push_key(0x1E61);
-    m.at_read(0x60, 2, [](Machine& mm) { mm.push_key(0x3062); });
+    m.at_keyboard_took(2, [](Machine& mm) { mm.push_key(0x3062); });
     Record r = sim::run(m);
     ASSERT_TRUE(r.ended) << r.failure;
     EXPECT_EQ(r.exit_code, 0);
@@ -331,7 +379,7 @@ TEST(StatusScreen, LabelsAndTrailingBlanksAfterASequenceOfPasses)
         SCOPED_TRACE(c.what);
         Record r = sim::run(machine_for(c.passes));
         ASSERT_TRUE(r.ended) << r.failure;
-        EXPECT_EQ(r.port_values(Kind::PortIn, 0x60).size(), c.passes.size()) << "passes";
+        EXPECT_EQ(passes(r), c.passes.size());
         EXPECT_EQ(r.row_text(3), padded(c.row3));
         EXPECT_EQ(r.row_text(4), padded(c.row4));
         EXPECT_EQ(r.row_text(5), padded(c.row5));
@@ -342,12 +390,12 @@ TEST(StatusScreen, CtrlBreakEndsAtTheNextLineEndWithTheMouseCursorShown)
 {
     Machine m = machine_for({{0, 0, 1}, {80, 8, 2}, {0, 0, 0}});
     m.push_key(0x1E61);
-    // Between the first pass's port read and the second pass.
-    m.at_read(0x60, 1, [](Machine& mm) { mm.press_ctrl_break(); });
+    // At the end of the first pass.
+    m.at_keyboard_took(1, [](Machine& mm) { mm.press_ctrl_break(); });
     Record r = sim::run(m);
     ASSERT_TRUE(r.ended) << r.failure;
     EXPECT_EQ(r.exit_code, 255);
-    EXPECT_EQ(call_order(r), "0 1 3P 3") << "hidden, or the loop went on";
+    EXPECT_EQ(call_order(r), "0 1 3 3") << "hidden, or the loop went on";
     EXPECT_EQ(r.mouse_shown, 1);
     // The line end of the second pass's row 3 reports the break on row 4.
     EXPECT_EQ(r.row_text(3), padded("X = 10"));

@@ -58,7 +58,7 @@ for p in "$@"; do
     esac
 done'
 
-all_packages=(cmake make g++ g++-multilib binutils libgtest-dev nasm chromium zip mtools git python3 qemu-system-x86 bochs bochs-term bochsbios vgabios dosbox)
+all_packages=(cmake make g++ g++-multilib binutils libgtest-dev nasm chromium zip mtools git python3 qemu-system-x86 bochs bochs-term bochsbios vgabios dosfstools qemu-system-gui bochs-x dosbox)
 # fresh [node=VERSION] [npm] [dosbox] [installed=all|none|all-but:P,P]: a
 # new tree and a machine in that state.
 fresh() {
@@ -101,12 +101,15 @@ check "shot: the emulator's packages, with a node of 20 as it is" 0 '' 'installi
     "^npm ci --prefix emulator [^\n]*\n  on node v20\.1\.0$" -- shot
 fresh installed=all node=22.3.0 npm
 check "web: the emulator's packages only" 0 '' '.' "^npm ci --prefix emulator [^\n]*\n  on node v22\.3\.0$" -- web
-fresh installed=all-but:libgtest-dev,chromium,zip,git,python3,qemu-system-x86,bochs,bochs-term,bochsbios,vgabios node=20.1.0 npm
+fresh installed=all-but:libgtest-dev,chromium,zip,git,python3,qemu-system-x86,bochs,bochs-term,bochsbios,vgabios,dosfstools node=20.1.0 npm
 check "test: its Debian packages (QEMU and Bochs among them) and both folders' npm packages" 0 '' '.' \
-    "^${apt_update}apt-get install [^\n]*libgtest-dev chromium zip git python3 qemu-system-x86 bochs bochs-term bochsbios vgabios\nnpm ci --prefix emulator [^\n]*\n  on node v20[^\n]*\nnpm ci --prefix browser [^\n]*\n  on node v20[^\n]*$" -- test
+    "^${apt_update}apt-get install [^\n]*libgtest-dev chromium zip git python3 qemu-system-x86 bochs bochs-term bochsbios vgabios dosfstools\nnpm ci --prefix emulator [^\n]*\n  on node v20[^\n]*\nnpm ci --prefix browser [^\n]*\n  on node v20[^\n]*$" -- test
 fresh installed=all-but:zip,mtools,git node=20.1.0 npm
 check "dist: zip, mtools, git, and the emulator's packages for the page" 0 '' '.' \
     "^${apt_update}apt-get install [^\n]*recommends zip mtools git\nnpm ci --prefix emulator [^\n]*\n  on node v20[^\n]*$" -- dist
+fresh installed=all-but:nasm,qemu-system-x86,qemu-system-gui,bochs,bochs-x,vgabios
+check "boot: nasm for the loader, the two emulators with their windows, no Node" 0 '' '.' \
+    "^${apt_update}apt-get install [^\n]*recommends nasm qemu-system-x86 qemu-system-gui bochs bochs-x vgabios$" -- boot
 
 echo "# Node: one new enough is used, else the pinned release into .node/"
 fresh installed=all node=18.20.4 npm

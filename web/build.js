@@ -5,16 +5,17 @@
 //
 //   index.html                        the page (from web/), naming the files
 //                                     below by their hashed names
-//   app.H.js, style.H.css, offline.H.js   the page's script, style and its
-//                                     offline keeper (from web/)
-//   batch.H.js, link.H.js, keymap.H.js,   the page's modules (from web/)
-//   touch.H.js, view.H.js
-//   lib/keys.H.js, lib/screen.H.js    the emulator layer's key codes and
-//                                     screen-text decoder (from emulator/)
+//   style.H.css, offline.H.js         the page's style and its offline keeper
+//   app.H.js, player.H.js, ...        the page's ES modules: web/app.mjs and
+//                                     every module it imports from web/
+//                                     (NAME.mjs as NAME.H.js) and from
+//                                     emulator/ (the key codes and the
+//                                     screen-text decoder, as lib/NAME.H.js),
+//                                     their imports naming the hashed files
 //   sw.js                             the service worker offline.js starts,
 //                                     with the build's manifest: every file
-//                                     above and below with its SHA-256
-//   pack.H.js                         the programs (programs.tsv), the speeds
+//                                     here with its SHA-256
+//   pack.H.js                         a module of the programs (programs.tsv), the speeds
 //                                     and the dosbox configuration of each
 //                                     core and speed (emulator/dosbox.conf),
 //                                     the emulator's text font (font.json)
@@ -35,9 +36,10 @@
 // and wasm together: the loader finds the wasm by the script's name), so a
 // server may let a browser keep those files for good (serve.js sends them
 // immutable), and a page only ever names files of its own build, whatever
-// a cache between keeps. Only index.html, sw.js and the licence keep their
-// names; the page links the programs and downloads under their own names
-// (the download attribute).
+// a cache on the way keeps. Only index.html (which carries the build's
+// name), sw.js and the licence keep their names, and are asked for again
+// on each visit; the page links the programs and downloads under their own
+// names (the download attribute).
 //
 // Usage: node web/build.js [OUTDIR]    (default: build/web in the repository)
 // Everything the page loads is in that folder: it fetches nothing else.
@@ -52,13 +54,16 @@ const HERE = __dirname;
 const REPO = path.resolve(HERE, '..');
 const emulator = require('../emulator');
 
-// The files index.html names, which get hashed names.
-const PAGE_FILES = ['app.js', 'style.css', 'offline.js', 'batch.js', 'link.js', 'keymap.js', 'touch.js', 'view.js'];
-// Modules of the emulator layer that the page loads as they are, in lib/.
-const LIB_FILES = ['keys.js', 'screen.js'];
-// DOSBox-X plays by default (it has Ctrl-Break); DOSBox loads faster. The
-// loader's property that names each core's script.
-const CORE_FILES = { dosboxx: ['wdosbox-x', 'wdosboxxJs'], dosbox: ['wdosbox', 'wdosboxJs'] };
+// The files index.html names, which get hashed names, besides the page's
+// first module (app.js).
+const PAGE_FILES = ['style.css', 'offline.js'];
+// The page's first module; the build follows its imports.
+const ENTRY_MODULE = path.join(HERE, 'app.mjs');
+// The module the build makes, which the page imports as ./pack.js.
+const PACK_MODULE = path.join(HERE, 'pack.js');
+// The emulator cores (emulator/cores.json, the page's default first): each
+// one's script and the loader's property that names it.
+const CORE_FILES = Object.fromEntries(emulator.cores().map((c) => [c.id, [c.files.script, c.files.loaderKey]]));
 const PROGRAMS = emulator.programs().map((p) => p.dos);
 
 // The page's speeds, in emulated instructions a millisecond (dosbox
@@ -69,8 +74,9 @@ const SPEEDS = [
   { cycles: 10000, machine: 'about a 486DX at 33 MHz' },
   { cycles: 30000, machine: 'about a 486DX2 at 66 MHz' },
 ];
-const DEFAULT_CYCLES = 3000;
-const CORES = ['dosboxx', 'dosbox'];
+// The speed a page starts at: the pack's default (emulator/dosbox.conf).
+const DEFAULT_CYCLES = emulator.defaultCycles();
+const CORES = emulator.CORE_IDS;
 
 class BuildError extends Error {}
 
@@ -138,10 +144,10 @@ function emulatorsPackage() {
   }
 }
 
-// What the page knows of the pack, as a script that sets window.DOSPACK,
-// and the names of the cores' scripts, which the loader takes from its own
-// properties.
-function packScript(coreScripts, renamed, build) {
+// What the page knows of the pack, as a module whose default export it
+// is, which also gives the loader the names of the cores' scripts (the
+// loader takes them from its own properties).
+function packScript(coreScripts, renamed) {
   const programs = {};
   for (const p of emulator.programs()) {
     programs[p.name] = { file: p.dos, url: renamed.get(`dos/${p.dos}`), about: `${p.about} ${emulator.endsSentence(p)}` };
@@ -154,9 +160,56 @@ function packScript(coreScripts, renamed, build) {
   // The emulator's text font, for the text view (web/font.json, from
   // web/learn-font.js).
   const { glyphs } = JSON.parse(fs.readFileSync(path.join(HERE, 'font.json'), 'utf8'));
-  const pack = { build, programs, speeds: SPEEDS, defaultCycles: DEFAULT_CYCLES, dosboxConfs, glyphs };
+  // The cores as the page offers them: { id, name, worker (the loader's
+  // function that starts it), script (its file in emulators/), ctrlBreak },
+  // and the one it plays on.
+  const cores = emulator.cores().map((c) => ({
+    id: c.id, name: c.name, worker: c.start.worker, script: coreScripts[c.id], ctrlBreak: c.supports.ctrlBreak,
+  }));
+  const pack = {
+    programs, speeds: SPEEDS, defaultCycles: DEFAULT_CYCLES, cores, defaultCore: emulator.PAGE_CORE, dosboxConfs, glyphs,
+  };
   const names = Object.entries(coreScripts).map(([core, file]) => `emulators.${CORE_FILES[core][1]} = ${JSON.stringify(file)};\n`).join('');
-  return `// Made by web/build.js from programs.tsv, emulator/dosbox.conf and the emulator's font.\nwindow.DOSPACK = ${JSON.stringify(pack, null, 2)};\n${names}`;
+  return `// Made by web/build.js from programs.tsv, emulator/dosbox.conf and the emulator's font.\nexport default ${JSON.stringify(pack, null, 2)};\n${names}`;
+}
+
+// The built name of a module of the tree: web/NAME.mjs is NAME.js,
+// emulator/NAME.mjs lib/NAME.js, before its hash.
+function moduleName(file) {
+  const rel = path.relative(REPO, file).split(path.sep).join('/');
+  const m = /^(web|emulator)\/([\w-]+)\.m?js$/.exec(rel);
+  if (!m) throw new BuildError(`the page imports ${rel}, which is neither in web/ nor in emulator/`);
+  return `${m[1] === 'web' ? '' : 'lib/'}${m[2]}.js`;
+}
+
+// Relative specifiers of static imports and re-exports.
+const IMPORT = /(\bfrom\s*|\bimport\s*)(['"])(\.{1,2}\/[^'"]+)\2/g;
+
+// Writes the module `entry` and every module it imports, each under its
+// hashed name with its imports naming the hashed names of theirs (so a
+// change anywhere gives new names up to the first module). `made` holds
+// the contents of modules the build makes, by their path.
+function writeModules(entry, made, read, writeHashed, renamed) {
+  const done = new Map(); // file -> hashed name
+  const visiting = new Set();
+  const visit = (file) => {
+    if (done.has(file)) return done.get(file);
+    if (visiting.has(file)) throw new BuildError(`the page's modules import each other in a circle at ${file}`);
+    visiting.add(file);
+    const name = moduleName(file);
+    let text = Object.hasOwn(made, file) ? made[file] : read(file).toString('utf8');
+    text = text.replace(IMPORT, (all, lead, quote, spec) => {
+      const target = visit(path.resolve(path.dirname(file), spec));
+      let rel = path.posix.relative(path.posix.dirname(name), target);
+      if (!rel.startsWith('.')) rel = `./${rel}`;
+      return `${lead}${quote}${rel}${quote}`;
+    });
+    writeHashed(name, Buffer.from(text));
+    visiting.delete(file);
+    done.set(file, renamed.get(name));
+    return renamed.get(name);
+  };
+  visit(entry);
 }
 
 function copy(from, to) {
@@ -164,9 +217,9 @@ function copy(from, to) {
   fs.copyFileSync(from, to);
 }
 
-// Returns { out, files } with the paths written, relative to out.
-function build(outDir, { dosBin = process.env.DOS_BIN || path.join(REPO, 'build') } = {}) {
-  const out = path.resolve(outDir || path.join(REPO, 'build', 'web'));
+// Writes the page into the empty folder tmp; returns the paths written,
+// relative to it.
+function writeBuild(tmp, { dosBin = process.env.DOS_BIN || path.join(REPO, 'build') } = {}) {
   const bin = path.resolve(dosBin);
   const missing = PROGRAMS.filter((p) => !fs.existsSync(path.join(bin, p)));
   if (missing.length) {
@@ -174,10 +227,6 @@ function build(outDir, { dosBin = process.env.DOS_BIN || path.join(REPO, 'build'
   }
   const emu = emulatorsPackage();
 
-  // Built into a fresh folder beside the target, then swapped in, so a
-  // server reading the old folder never sees half a build.
-  const tmp = `${out}.tmp-${process.pid}`;
-  fs.rmSync(tmp, { recursive: true, force: true });
   fs.mkdirSync(path.join(tmp, 'emulators'), { recursive: true });
   fs.mkdirSync(path.join(tmp, 'dos'), { recursive: true });
   fs.mkdirSync(path.join(tmp, 'lib'), { recursive: true });
@@ -193,7 +242,6 @@ function build(outDir, { dosBin = process.env.DOS_BIN || path.join(REPO, 'build'
     return fs.readFileSync(file);
   };
   for (const f of PAGE_FILES) writeHashed(f, read(path.join(HERE, f)));
-  for (const f of LIB_FILES) writeHashed(`lib/${f}`, read(path.join(REPO, 'emulator', f)));
   writeHashed('emulators/emulators.js', read(path.join(emu.dist, 'emulators.js')));
   const coreScripts = {};
   for (const [core, [base]] of Object.entries(CORE_FILES)) {
@@ -205,6 +253,7 @@ function build(outDir, { dosBin = process.env.DOS_BIN || path.join(REPO, 'build'
     fs.writeFileSync(path.join(tmp, 'emulators', `${base}.${hash}.wasm`), wasm);
   }
   for (const p of PROGRAMS) writeHashed(`dos/${p}`, read(path.join(bin, p)));
+  writeModules(ENTRY_MODULE, { [PACK_MODULE]: packScript(coreScripts, renamed) }, read, writeHashed, renamed);
   copy(path.join(emu.root, 'LICENSE'), path.join(tmp, 'emulators', 'LICENSE.txt'));
   // The release files for download, from the programs the page plays.
   try {
@@ -218,12 +267,6 @@ function build(outDir, { dosBin = process.env.DOS_BIN || path.join(REPO, 'build'
     writeHashed(`download/${f}`, fs.readFileSync(plain));
     fs.rmSync(plain);
   }
-  // The build's name, from everything that makes it: pack.js carries it
-  // (the page knows its build), sw.js too (the cache of its files).
-  const swTemplate = read(path.join(HERE, 'sw.js')).toString('utf8');
-  const id = hashOf(swTemplate, read(path.join(HERE, 'index.html')), read(path.join(REPO, 'VERSION')), emu.version,
-    read(path.join(tmp, 'emulators', 'LICENSE.txt')), JSON.stringify([...renamed].sort()), packScript(coreScripts, renamed, ''));
-  writeHashed('pack.js', packScript(coreScripts, renamed, id));
   // The page shows the pack's version and the emulator version it was
   // built with, and links each program and its bundle.
   const link = (name) => {
@@ -233,10 +276,9 @@ function build(outDir, { dosBin = process.env.DOS_BIN || path.join(REPO, 'build'
   };
   const links = (name) => emulator.programs().map((p) => link(name(p.dos))).join(', ');
   let html = read(path.join(HERE, 'index.html')).toString('utf8');
-  for (const [name, hashed] of renamed) {
-    if (/^(dos|download)\//.test(name)) continue;
+  for (const name of [...PAGE_FILES, 'emulators/emulators.js', moduleName(ENTRY_MODULE)]) {
     if (!html.includes(`"${name}"`)) throw new BuildError(`web/index.html does not name "${name}"`);
-    html = html.replaceAll(`"${name}"`, `"${hashed}"`);
+    html = html.replaceAll(`"${name}"`, `"${renamed.get(name)}"`);
   }
   html = html
     .replaceAll('@EMULATORS_VERSION@', emu.version)
@@ -245,35 +287,145 @@ function build(outDir, { dosBin = process.env.DOS_BIN || path.join(REPO, 'build'
     .replaceAll('@BUNDLE_LINKS@', links((dos) => `download/${dos.replace(/\.COM$/, '.jsdos')}`))
     // The page's own links to the downloads: <a href="download/NAME" download>NAME</a>.
     .replace(/<a href="(download\/[^"]+)" download>([^<]*)<\/a>/g, (whole, name) => link(name));
-  fs.writeFileSync(path.join(tmp, 'index.html'), html);
 
-  // The service worker carries the build's manifest: every file with its
-  // SHA-256, what it keeps at its install (the page and every program) and
-  // each core's files, which it keeps once a page has played on that core.
-  // A new build is a new worker.
+  // The build's name, from every file of it and the page and worker it
+  // goes with: the page carries it (<meta name="dospack-build">), the
+  // service worker too. The worker holds the build's manifest: every file
+  // with its SHA-256, what it keeps at its install (the page, the programs,
+  // the emulator's loader) and each core's files, which it keeps once a
+  // page has played on that core. A new build is a new worker.
+  const swTemplate = read(path.join(HERE, 'sw.js')).toString('utf8');
   const files = {};
   for (const f of filesUnder(tmp)) files[f] = crypto.createHash('sha256').update(fs.readFileSync(path.join(tmp, f))).digest('hex');
-  const coreFiles = Object.fromEntries(Object.entries(coreScripts).map(([core, js]) => [core, [`emulators/${js}`, `emulators/${js.replace(/\.js$/, '.wasm')}`]]));
+  const id = hashOf(swTemplate, html, JSON.stringify(files));
+  if (!html.includes('@BUILD@')) throw new BuildError('web/index.html does not name the build (@BUILD@)');
+  html = html.replaceAll('@BUILD@', id);
+  fs.writeFileSync(path.join(tmp, 'index.html'), html);
+  files['index.html'] = crypto.createHash('sha256').update(html).digest('hex');
+  const coreFiles = Object.fromEntries(Object.entries(coreScripts)
+    .map(([core, js]) => [core, [`emulators/${js}`, `emulators/${js.replace(/\.js$/, '.wasm')}`]]));
   const page = Object.keys(files).filter((f) => !/^(download|emulators)\//.test(f) || f === renamed.get('emulators/emulators.js'));
-  const manifest = { files, page, cores: coreFiles };
   fs.writeFileSync(path.join(tmp, 'sw.js'), swTemplate
-    .replaceAll('@BUILD@', id).replace('@MANIFEST@', JSON.stringify(manifest, null, 1)));
+    .replaceAll('@BUILD@', id).replace('@MANIFEST@', JSON.stringify({ files, page, cores: coreFiles }, null, 1)));
   for (const f of filesUnder(tmp)) {
     if (COMPRESSED_TYPES.has(path.extname(f).toLowerCase())) compressBeside(path.join(tmp, f));
   }
-  const written = filesUnder(tmp);
-
-  fs.rmSync(out, { recursive: true, force: true });
-  fs.mkdirSync(path.dirname(out), { recursive: true });
-  fs.renameSync(tmp, out);
-  return { out, files: written, build: id };
+  return filesUnder(tmp);
 }
 
-module.exports = { build, BuildError, PROGRAMS, HASHED, SPEEDS, DEFAULT_CYCLES };
+// ---- The output folder. It is replaced whole: the build is written into a
+// new folder beside it, which then takes its place by a rename, so a
+// server reading the old one never meets half a build (serve.js looks
+// again in the folder that took the place of one it read from). Only a
+// folder this build wrote is replaced: one holding anything else is
+// refused. What a build wrote is listed in RECORD, inside it.
+const RECORD = '.dospack-build';
+// What builds made before there was a record could write.
+const EARLIER_BUILD = new RegExp('^(index\\.html|sw\\.js|[\\w-]+\\.[0-9a-f]{12}\\.(js|css)|lib|lib/[\\w-]+\\.[0-9a-f]{12}\\.js'
+  + '|emulators|emulators/[a-z-]+\\.[0-9a-f]{12}\\.(js|wasm)|emulators/LICENSE\\.txt|dos|dos/[A-Z0-9]+\\.COM'
+  + '|download|download/(dospack-[0-9.]+\\.zip|dospack\\.img|[A-Z0-9]+\\.jsdos))(\\.br|\\.gz)?$');
+
+// Every entry under dir (folders too, links as themselves), relative to it.
+function entriesUnder(dir, rel = '') {
+  return fs.readdirSync(path.join(dir, rel), { withFileTypes: true }).flatMap((e) => {
+    const name = path.posix.join(rel, e.name);
+    return e.isDirectory() ? [name, ...entriesUnder(dir, name)] : [name];
+  });
+}
+
+// Throws unless out is missing, empty, or holds only what a build wrote.
+function checkOut(out) {
+  let entries;
+  try {
+    entries = entriesUnder(out);
+  } catch (e) {
+    if (e.code === 'ENOENT') return;
+    if (e.code === 'ENOTDIR') throw new BuildError(`${out} is a file, not a folder for the page`);
+    throw e;
+  }
+  let written = null;
+  try {
+    written = new Set(JSON.parse(fs.readFileSync(path.join(out, RECORD), 'utf8')));
+    written.add(RECORD);
+  } catch {
+    // no record: an earlier build, or not a build at all
+  }
+  const others = entries.filter((e) => (written ? !written.has(e) : !EARLIER_BUILD.test(e)));
+  if (others.length) {
+    throw new BuildError(`${out} holds files the page's build did not write (${others.slice(0, 3).join(', ')}`
+      + `${others.length > 3 ? ', ...' : ''}); the build replaces its folder whole: name a new or empty folder`);
+  }
+}
+
+// A new folder beside out to build into.
+function newFolder(out) {
+  fs.mkdirSync(path.dirname(out), { recursive: true });
+  return fs.mkdtempSync(path.join(path.dirname(out), `.${path.basename(out)}.new-`));
+}
+
+// Puts the finished build in fresh in the place of out, with the same
+// modes whatever the umask (files 644, folders 755).
+function swapIn(fresh, out) {
+  const entries = entriesUnder(fresh);
+  fs.writeFileSync(path.join(fresh, RECORD), `${JSON.stringify(entries, null, 1)}\n`);
+  for (const e of ['', RECORD, ...entries]) {
+    const p = path.join(fresh, e);
+    fs.chmodSync(p, fs.statSync(p).isDirectory() ? 0o755 : 0o644);
+  }
+  checkOut(out);
+  const old = `${fresh}.old`;
+  // A rename replaces a missing or empty folder at once; a full one (the
+  // last build) is first moved aside. Another build may be swapping too.
+  for (let tries = 0; ; tries++) {
+    try {
+      fs.renameSync(fresh, out);
+      break;
+    } catch (e) {
+      if (!['ENOTEMPTY', 'EEXIST'].includes(e.code) || tries === 10) throw e;
+      fs.rmSync(old, { recursive: true, force: true });
+      try {
+        fs.renameSync(out, old);
+      } catch (e2) {
+        if (e2.code !== 'ENOENT') throw e2;
+      }
+    }
+  }
+  fs.rmSync(old, { recursive: true, force: true });
+}
+
+// The folder build(dir) writes.
+const outFolder = (dir) => path.resolve(dir || path.join(REPO, 'build', 'web'));
+
+// Builds the page into outDir (default build/web); returns { out, files }
+// with the paths written, relative to out.
+function build(outDir, options) {
+  const out = outFolder(outDir);
+  checkOut(out);
+  let tmp;
+  try {
+    tmp = newFolder(out);
+    const files = writeBuild(tmp, options);
+    swapIn(tmp, out);
+    return { out, files };
+  } catch (e) {
+    if (tmp) fs.rmSync(tmp, { recursive: true, force: true });
+    if (['EROFS', 'EACCES', 'EPERM'].includes(e.code)) {
+      throw new BuildError(`cannot write ${out} (${e.code === 'EROFS' ? 'a read-only file system' : 'no permission'}): the page needs a folder it can write`);
+    }
+    throw e;
+  }
+}
+
+module.exports = { build, outFolder, BuildError, PROGRAMS, HASHED, SPEEDS };
 
 if (require.main === module) {
+  const args = process.argv.slice(2);
+  if (args.length > 1 || args[0]?.startsWith('-')) {
+    console.error('usage: node web/build.js [OUTDIR]');
+    process.exit(2);
+  }
   try {
-    const { out, files } = build(process.argv[2]);
+    const { out, files } = build(args[0]);
     console.log(`built ${files.length} files into ${out}`);
   } catch (e) {
     console.error(`build.js: ${e instanceof BuildError ? e.message : e.stack}`);

@@ -10,7 +10,7 @@
 const fs = require('fs');
 const path = require('path');
 const { loadFont, emulatorsPackage } = require('../emulator');
-const { packGlyphs } = require('./view');
+const { packGlyphs } = require('./view.mjs');
 
 const FILE = path.join(__dirname, 'font.json');
 

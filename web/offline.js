@@ -13,7 +13,9 @@
 // event 'dospack-new-build': the page takes the new build at its next run,
 // by loading itself again.
 (() => {
-  const offline = { newBuild: false };
+  // This page's build, as web/build.js named it.
+  const ownBuild = document.querySelector('meta[name="dospack-build"]')?.content;
+  const offline = { build: ownBuild, newBuild: false };
   window.dospackOffline = offline;
   if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
   const seen = new Set();
@@ -33,7 +35,7 @@
   // (see sw.js): a build other than this page's is a new build.
   navigator.serviceWorker.addEventListener('message', (event) => {
     const build = event.data?.build;
-    if (typeof build !== 'string' || build === window.DOSPACK?.build || offline.newBuild) return;
+    if (typeof build !== 'string' || build === ownBuild || offline.newBuild) return;
     offline.newBuild = true;
     window.dispatchEvent(new Event('dospack-new-build'));
   });

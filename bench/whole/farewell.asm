@@ -1,32 +1,9 @@
 ; FAREWH.COM: farewell written by hand as one program, platform and all
 ; (platform.inc), as the yardstick for the size of FAREWELL.COM: the mode
-; sets, the drawing loop of bench/fareref.asm (the same generator and field),
+; sets, the drawing loop of loops/farewell.inc (the same generator and field),
 ; the key wait and the closing line through the console (wrap, line ends
 ; with their break checks).
 %include "platform.inc"
-
-PIXELS  equ     65535
-
-; One draw over the range in ECX (zero-extended): result in DX.
-%macro  draw 0
-%%again:
-        mov     eax, ebx                ; xorshift32
-        shl     eax, 13
-        xor     ebx, eax
-        mov     eax, ebx
-        shr     eax, 17
-        xor     ebx, eax
-        mov     eax, ebx
-        shl     eax, 5
-        xor     ebx, eax
-        mov     eax, ebx                ; state * range: DX the draw, EAX the
-        mul     ecx                     ; fraction that decides a rejection
-        cmp     eax, ecx
-        jae     %%done
-        call    reject_test             ; CF set: draw again
-        jc      %%again
-%%done:
-%endmacro
 
 main:
         mov     ax, 0013h
@@ -37,21 +14,7 @@ main:
         jnz     .seeded
         inc     ebx
 .seeded:
-        push    0A000h
-        pop     es
-        mov     si, PIXELS
-.pixel: mov     ecx, 320
-        draw
-        mov     di, dx
-        mov     cx, 200                 ; ECX's high half is still 0
-        draw
-        imul    dx, dx, 320
-        add     di, dx
-        mov     cx, 256
-        draw
-        mov     [es:di], dl
-        dec     si
-        jnz     .pixel
+%include "loops/farewell.inc"
 
 .wait:  mov     ah, 01h                 ; until a key waits; it stays there
         bios    16h
@@ -64,20 +27,6 @@ main:
         call    line_end
         mov     al, 0
         jmp     program_end
-
-; EAX below the range: CF set when it is also below 2^32 mod range, which
-; rejects the draw. Reached for about range / 2^32 of the draws.
-reject_test:
-        push    edx
-        push    eax
-        mov     eax, ecx
-        neg     eax
-        xor     edx, edx
-        div     ecx                     ; EDX = (2^32 - range) mod range
-        pop     eax
-        cmp     eax, edx
-        pop     edx
-        ret
 
         section .data
 message db      "Thanks For Watching! .. Greatings From Veldrano.", 0

@@ -2,15 +2,17 @@
 ; (platform.inc), as the yardstick for the size of MOUSESTA.COM and the
 ; speed of its status loop: the same console calls a pass (place cursor,
 ; three rows of texts and numbers, each row ended by a line end with its
-; break check), the driver call with its vector check, the port 60h test.
+; break check), the driver call with its vector check, the Esc test of
+; loops/escape.inc.
 ; Assembled as it is (MOUSWH.COM, keeping DS and FS over its BIOS and driver
-; calls) and with -DKEEP_EVERY_REGISTER (MOUSKEEP.COM, keeping every
-; register as ours does, platform.inc).
+; calls) and keeping every register as ours does (platform.inc):
+; also built as MOUSKEEP.COM with -DKEEP_EVERY_REGISTER
 %define WANT_CLEAR
 %define WANT_PLACE
 %define WANT_NUMBER
 %define WANT_MOUSE
 %include "platform.inc"
+%include "loops/escape.inc"
 
 main:
         call    clear
@@ -54,9 +56,7 @@ pass:
         mov     si, blanks
         call    write
         call    line_end
-        in      al, 60h
-        cmp     al, 01h                 ; Esc, make code
-        jne     pass
+        escape_test pass
 
         mov     ax, 0002h               ; hide the cursor
         call    mouse_call

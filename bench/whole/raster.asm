@@ -3,13 +3,11 @@
 ; through the console (clear, foreground 15, texts, line ends with their
 ; break checks, the cursor placed on row 20), the timer line masked from the
 ; title on and unmasked on a break reported during it, and the frame loop of
-; bench/rastref.asm.
+; loops/raster.inc.
 %define WANT_CLEAR
 %define WANT_PLACE
 %define BREAK_UNMASK
 %include "platform.inc"
-
-ENTRIES equ     126
 
 main:
         call    clear
@@ -49,38 +47,8 @@ main:
         call    line_end
         mov     byte [unmask_on_break], 0
 
-; ---- the frame loop of bench/rastref.asm -----------------------------------
-restart:
-        mov     bl, 1                   ; hold count
-        mov     si, table               ; entry 1
-pass:
-        cmp     bl, 7                   ; the advance decided by the last pass
-        jne     .held
-        add     si, 3
-        mov     bl, 2
-.held:
-        cmp     si, table + 3 * ENTRIES ; past entry 126: back to entry 1
-        jb      .in_range
-        mov     si, table
-.in_range:
-        mov     dx, 3C8h
-        xor     al, al
-        out     dx, al                  ; colour register 0
-        inc     dx
-        mov     al, [si]
-        out     dx, al                  ; red
-        mov     al, [si+1]
-        out     dx, al                  ; green
-        mov     al, [si+2]
-        out     dx, al                  ; blue
-        inc     bl
-        mov     dl, 0DAh                ; 3DAh, input status register 1
-        in      al, dx
-        test    al, 08h                 ; vertical retrace
-        jz      pass
-        mov     ah, 01h                 ; a key waiting?
-        bios    16h
-        jz      restart
+; ---- the frame loop (falls through once a key waits) --------------------
+%include "loops/raster.inc"
 
         xor     al, al                  ; all lines enabled
         out     21h, al

@@ -1,8 +1,9 @@
 #!/usr/bin/perl
 # The check behind cmake/as16/as: refuses a compiler output (.s, written
 # under .code16gcc) that would be wrong once assembled under .code16 with
-# 16-bit calls and returns. Prints one line a fault, names the function,
-# and exits 1; silent and 0 for a sound file.
+# 16-bit calls and returns (the contract: docs/design.md, "The 16-bit call
+# contract"). Prints one line a fault, names the function, and exits 1;
+# silent and 0 for a sound file. How it checks:
 #
 #   perl check.pl FILE.s
 #

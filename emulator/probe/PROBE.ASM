@@ -5,45 +5,13 @@
 ;     RASTER.COM
 ;     PROBE S STATE.BIN        what RASTER left behind, and its exit code
 ;
-; The command line is a list of commands, each one letter (either case)
-; followed by its arguments, all separated by blanks; numbers are hex.
-; Commands run from left to right:
-;     M hh        set video mode hh (INT 10h AH=00h)
-;     A hh        fill the text screen with blanks in attribute hh,
-;                 cursor of page 0 to column 0, row 0
-;     C cc rr     cursor of page 0 to column cc, row rr (0-based)
-;     P hh        write hh to the master PIC's mask register (port 21h)
-;     D rr gg bb  set DAC colour register 0 to rr, gg, bb
-;     K hhhh      put keystroke hhhh (scan code << 8 | character) into the
-;                 BIOS keyboard buffer (INT 16h AH=05h)
-;     R           take one waiting keystroke out of the buffer, if any
-;     E           take all waiting keystrokes out of the buffer
-;                 (the keyboard is read by the enhanced functions, AH=11h
-;                 and 10h: the standard ones drop F11, F12, Ctrl+Up and
-;                 the like unseen)
-;     G hh        fill the probe's memory block with byte hh, from just
-;                 past its PSP to the top of the block (all but a few dozen
-;                 bytes of its stack and of the routine that fills), and end:
-;                 DOS loads the next program into this block, so it finds
-;                 garbage, not zeros, in memory it has not written. Last
-;                 on the command line
-;     F           font table: blank screen in attribute 07h with character
-;                 i in cell i, cursor in the bottom right cell
-;     W           wait until a keystroke waits (it is left in the buffer)
-;     U           wait until the keyboard controller's last byte is a
-;                 release code (bit 7 set): the key that ended a program
-;                 is up again, so a program reading port 60h next does
-;                 not find it down
-;     T hhhh      wait hhhh timer ticks (never returns with IRQ0 masked)
-;     X hh        end at once with exit code hh
-;     S name      write the state record (layout below) to file name
-; With no command at all the probe does "S STATE.BIN".
-; A bad command line prints "PROBE: bad option: ..." and ends with code 1;
-; a file that cannot be written prints "PROBE: cannot write ..." (code 2).
-;
-; The exit code of the program that ran before the probe is read with
-; INT 21h AH=4Dh as the very first action, before anything else can
-; change it.
+; The command line is a list of commands, each one letter and its hex
+; arguments: M mode, A attribute fill, C cursor, P mask, D colour register
+; 0, K put a keystroke, R/E take keystrokes, G garbage (last), F font
+; table, W wait for a keystroke, U wait for a key release, T wait ticks,
+; X exit, S write the state record; none at all is "S STATE.BIN". What
+; each does, and the record: docs/design.md, "The headless runs and the
+; probe protocol". The handlers below say the rest.
 ;
 ; State record: a 128-byte header, then the text screen of the active page
 ; as the BIOS data area describes it (columns x rows cells, character and
@@ -93,10 +61,7 @@ start:
         mov     [exit_ax], ax
         mov     sp, stack_top           ; G may overwrite the default stack
         cld
-        mov     si, 81h
-        xor     bx, bx
-        mov     bl, [80h]
-        mov     byte [81h + bx], 0Dh
+        call    tail_start
         call    skip_blanks
         cmp     al, 0Dh
         jne     next_cmd
@@ -165,18 +130,7 @@ default_cmd:
 
 ; ---------------------------------------------------------------- parsing
 
-; si -> first character that is not a blank or tab; al = that character
-skip_blanks:
-        mov     al, [si]
-        cmp     al, ' '
-        je      .skip
-        cmp     al, 9
-        jne     .done
-.skip:
-        inc     si
-        jmp     skip_blanks
-.done:
-        ret
+%include "emulator/probe/cmdline.inc"
 
 ; after a command and its arguments: a blank, a tab or the line end
 need_end_of_token:
@@ -194,32 +148,8 @@ need_end_of_token:
 get_hex:
         call    skip_blanks
         mov     [token], si
-        xor     dx, dx
-        xor     cx, cx                  ; digits seen
-.digit:
-        mov     al, [si]
-        sub     al, '0'
-        cmp     al, 9
-        jbe     .add
-        mov     al, [si]
-        and     al, 0DFh
-        sub     al, 'A'
-        cmp     al, 5
-        ja      .end
-        add     al, 10
-.add:
-        shl     dx, 1
-        shl     dx, 1
-        shl     dx, 1
-        shl     dx, 1
-        or      dl, al
-        inc     si
-        inc     cx
-        cmp     cx, 4
-        jbe     .digit
-        jmp     bad_option_pop
-.end:
-        jcxz    bad_option_pop
+        call    hex_word
+        jc      bad_option_pop
         call    need_end_of_token
         mov     ax, dx
         ret
@@ -229,20 +159,9 @@ get_name:
         call    skip_blanks
         mov     [token], si
         mov     di, fname
-        xor     cx, cx
-.char:
-        mov     al, [si]
-        cmp     al, ' '
-        jbe     .end                    ; blank, tab, line end
-        stosb
-        inc     si
-        inc     cx
-        cmp     cx, 12
-        jbe     .char
-        jmp     bad_option_pop
-.end:
-        jcxz    bad_option_pop
-        mov     byte [di], 0
+        mov     cx, 12
+        call    copy_word
+        jc      bad_option_pop
         ret
 
 bad_option_pop:                         ; reached from inside a handler

@@ -4,11 +4,9 @@
 
 #include <stdint.h>
 
-// Calls the routine. The programs are built with 16-bit calls and returns
-// (cmake/as16): the compiled code's own indirect call would be a 32-bit
-// one, so it goes here, as a CALLW; the routine keeps ESI and EBP as every
-// compiled function does (EBX and EDI are call-clobbered,
-// cmake/DosProgram.cmake).
+// Calls the routine as a CALLW: the compiled code's own indirect call would
+// be a 32-bit one (docs/design.md, "The 16-bit call contract"); the routine
+// keeps ESI and EBP as every compiled function does.
 inline void call_routine(void (*routine)())
 {
     asm volatile("callw *%%ax" : "+a"(routine) : : "ebx", "ecx", "edx", "edi", "cc", "memory");

@@ -107,16 +107,16 @@ uint16_t video_cell_at_cursor()
     return cell;
 }
 
-const char* video_put_text(uint16_t& at, const char* text, uint16_t room_attribute)
+const char* video_put_text(uint16_t& at, const char* text, uint16_t columns_attribute)
 {
     // Text memory of page 0: B000h in the monochrome mode 7, B800h
     // otherwise; the cell at (row * columns + column) * 2. Then one loop:
     // LODSB takes the character into AL beside the attribute in AH, the end
     // of the text stops it (SI back on the zero), STOSW stores the cell,
-    // LOOP counts the room down; the cells stored move the cursor on. All
-    // in 16-bit instructions, which need no prefix here; ES is borrowed for
-    // STOSW, and DI kept here (2 bytes, where the compiled caller would keep
-    // all of EDI in 4).
+    // LOOP counts the room left in the row down; the cells stored move the
+    // cursor on. All in 16-bit instructions, which need no prefix here; ES
+    // is borrowed for STOSW, and DI kept here (2 bytes, where the compiled
+    // caller would keep all of EDI in 4).
     asm volatile("pushw %%es\n\t"
                  "pushw %%di\n\t"
                  "movb %%dh, %%al\n\t"
@@ -130,6 +130,7 @@ const char* video_put_text(uint16_t& at, const char* text, uint16_t room_attribu
                  "movb $0xB0, %%ah\n"
                  "1:\tmovw %%ax, %%es\n\t"
                  "movb %%ch, %%ah\n\t"
+                 "subb %%dl, %%cl\n\t"
                  "xorb %%ch, %%ch\n\t"
                  "movw %%cx, %%bx\n"
                  "2:\tlodsb\n\t"
@@ -143,21 +144,22 @@ const char* video_put_text(uint16_t& at, const char* text, uint16_t room_attribu
                  "addw %%bx, %%dx\n\t"
                  "popw %%di\n\t"
                  "popw %%es"
-                 : "+S"(text), "+c"(room_attribute), "+d"(at)
+                 : "+S"(text), "+c"(columns_attribute), "+d"(at)
                  : [columns] "i"(bios_data::columns), [mode] "i"(bios_data::video_mode),
                    "m"(*(const char(*)[256])text)
                  : "eax", "ebx", "cc", "memory");
     return text;
 }
 
-void video_scroll_up(uint8_t lines, uint16_t last_cell, uint16_t blank)
+void video_scroll_up(uint8_t lines, uint16_t size, uint16_t blank)
 {
+    // The BIOS takes the top left cell in CX, the bottom right one in DX.
     if (__builtin_constant_p(lines))
-        asm volatile("xorw %%cx, %%cx\n\tmovw $0x0600 | %c1, %%ax\n\tcallw video_bios"
-                     : "+b"(blank) : "n"(lines), "d"(last_cell) : "eax", "ecx", "cc", "memory");
+        asm volatile("xorw %%cx, %%cx\n\tsubw $0x0101, %%dx\n\tmovw $0x0600 | %c1, %%ax\n\tcallw video_bios"
+                     : "+b"(blank), "+d"(size) : "n"(lines) : "eax", "ecx", "cc", "memory");
     else
-        asm volatile("xorw %%cx, %%cx\n\t" VIDEO_BIOS(0x06)
-                     : "+a"(lines), "+b"(blank) : "d"(last_cell) : "ecx", "cc", "memory");
+        asm volatile("xorw %%cx, %%cx\n\tsubw $0x0101, %%dx\n\t" VIDEO_BIOS(0x06)
+                     : "+a"(lines), "+b"(blank), "+d"(size) : : "ecx", "cc", "memory");
 }
 
 // The enhanced keyboard functions (AH=11h, 10h): the standard ones (01h,
@@ -182,28 +184,27 @@ bool keyboard_took(uint8_t scan_code)
     // The buffer is a ring of words in segment 40h from the offset at 40:80
     // to the one at 40:82, the head (40:1A) the oldest keystroke, the tail
     // (40:1C) the next free word; each pair is read by one LGS, the second
-    // word into GS (which the compiled code does not use). The newest
-    // keystroke is the word before the tail (the ring's last word when the
-    // tail is at its start); its scan code is the high byte, at 0:(3FFh +
-    // the tail so unwrapped). The ring is full when the word before the
-    // head, unwrapped the same way, is the tail.
+    // word into GS (which the compiled code does not use). The ring is full
+    // when the word before the head (the ring's last word when the head is
+    // at its start) is the tail. The newest keystroke is the word before
+    // the tail, unwrapped the same way; its scan code is the high byte, at
+    // 0:(3FFh + the tail so unwrapped).
     bool took;
     asm volatile("lgsw %%fs:%c[start], %%di\n\t"
                  "movw %%gs, %%cx\n\t"
                  "lgsw %%fs:%c[head], %%dx\n\t"
                  "movw %%gs, %%bx\n\t"
-                 "cmpw %%di, %%bx\n\t"
-                 "jne 1f\n\t"
-                 "movw %%cx, %%bx\n"
-                 "1:\tcmpb %[code], %%fs:0x3FF(%%bx)\n\t"
-                 "je 3f\n\t"
                  "cmpw %%di, %%dx\n\t"
-                 "jne 2f\n\t"
+                 "jne 1f\n\t"
                  "movw %%cx, %%dx\n"
-                 "2:\tdecw %%dx\n\t"
+                 "1:\tdecw %%dx\n\t"
                  "decw %%dx\n\t"
-                 "movw %%gs, %%bx\n\t"
-                 "cmpw %%bx, %%dx\n"
+                 "cmpw %%bx, %%dx\n\t"
+                 "je 3f\n\t"
+                 "cmpw %%di, %%bx\n\t"
+                 "jne 2f\n\t"
+                 "movw %%cx, %%bx\n"
+                 "2:\tcmpb %[code], %%fs:0x3FF(%%bx)\n"
                  "3:"
                  : "=@ccz"(took)
                  : [code] "qi"(scan_code), [head] "i"(bios_data::key_head), [start] "i"(bios_data::key_start)

@@ -27,4 +27,14 @@ inline uint32_t top_bits(uint32_t x, uint8_t k)
     return bits;
 }
 
+// x << k (k a constant) into a register of its own: one IMUL by 2^k, where
+// a copy and a shift take two. The emulators charge every instruction one
+// cycle alike, a multiply as a move.
+inline uint32_t shifted_copy(uint32_t x, uint8_t k)
+{
+    uint32_t shifted;
+    asm("imull %2, %1, %0" : "=r"(shifted) : "rm"(x), "i"(1u << k) : "cc");
+    return shifted;
+}
+
 }  // namespace random_hw

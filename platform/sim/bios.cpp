@@ -81,10 +81,11 @@ void video_set_cursor(uint16_t at)
     m.video.cursor_row = row;
 }
 
-const char* video_put_text(uint16_t& at, const char* text, uint16_t room_attribute)
+const char* video_put_text(uint16_t& at, const char* text, uint16_t columns_attribute)
 {
-    uint8_t room = uint8_t(room_attribute), attribute = uint8_t(room_attribute >> 8);
+    uint8_t attribute = uint8_t(columns_attribute >> 8);
     uint8_t column = cursor_column(at), row = cursor_row(at);
+    uint8_t room = uint8_t(uint8_t(columns_attribute) - column);
     sim::Machine& m = sim::current();
     uint8_t i = 0;
     for (; i < room && text[i]; ++i) {
@@ -99,10 +100,10 @@ const char* video_put_text(uint16_t& at, const char* text, uint16_t room_attribu
     return text + i;
 }
 
-void video_scroll_up(uint8_t lines, uint16_t last_cell, uint16_t blank)
+void video_scroll_up(uint8_t lines, uint16_t size, uint16_t blank)
 {
     uint8_t attribute = uint8_t(blank >> 8);
-    uint8_t columns = uint8_t(cursor_column(last_cell) + 1), rows = uint8_t(cursor_row(last_cell) + 1);
+    uint8_t columns = cursor_column(size), rows = cursor_row(size);
     sim::Machine& m = sim::current();
     m.step(Kind::Scroll, lines, attribute, columns, rows);
     sim::VideoState& v = m.video;
@@ -133,7 +134,7 @@ bool keyboard_key_waiting()
 
 bool keyboard_took(uint8_t scan_code)
 {
-    const sim::KeyboardState& k = query().keyboard;
+    const sim::KeyboardState& k = sim::current().look_at_keyboard();
     return k.newest >> 8 == scan_code || k.buffer.size() == sim::KeyboardState::capacity;
 }
 

@@ -64,6 +64,19 @@ void Machine::push_key(uint16_t code)
     keyboard.newest = code;
 }
 
+void Machine::controller_byte(uint8_t value, bool from_mouse)
+{
+    keyboard.port60 = value;
+    keyboard.output_full = true;
+    keyboard.output_mouse = from_mouse;
+}
+
+void Machine::bios_reads_byte()
+{
+    keyboard.output_full = false;
+    keyboard.output_mouse = false;
+}
+
 void Machine::press_ctrl_break()
 {
     keyboard.buffer.clear();
@@ -93,6 +106,21 @@ void Machine::at_op(uint64_t when, std::function<void(Machine&)> action)
 void Machine::at_read(uint16_t port, uint64_t n, std::function<void(Machine&)> action)
 {
     read_events.push_back({port, n, std::move(action)});
+}
+
+void Machine::at_keyboard_took(uint64_t n, std::function<void(Machine&)> action)
+{
+    keyboard_took_events.push_back({n, std::move(action)});
+}
+
+const KeyboardState& Machine::look_at_keyboard()
+{
+    step(Kind::Query);
+    ++keyboard_took_looks;
+    for (auto& event : keyboard_took_events)
+        if (event.n == keyboard_took_looks)
+            event.action(*this);
+    return keyboard;
 }
 
 void Machine::step(Kind kind, uint16_t a, uint16_t b, uint16_t c, uint16_t d)
@@ -128,6 +156,12 @@ uint8_t Machine::port_in(uint16_t port)
         value = vga.retrace(n) ? 0x08 : 0x00;
     } else if (port == 0x60) {
         value = keyboard.port60;
+        if (keyboard.output_full)
+            ++keyboard.taken_from_bios;
+        keyboard.output_full = keyboard.output_mouse = false;
+    } else if (port == 0x64) {
+        // Bits 2 and 4: the self-test passed, the keyboard not inhibited.
+        value = uint8_t(0x14 | keyboard.output_full | keyboard.output_mouse << 5);
     } else if (port == 0x21) {
         value = pic_mask;
     } else if (port == 0x3C9) {

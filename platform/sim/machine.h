@@ -67,7 +67,15 @@ struct KeyboardState {
     std::deque<uint16_t> buffer;  // BIOS keyboard buffer, oldest first
     uint16_t newest = 0;          // the keystroke the BIOS put in last, taken out since or not
     uint8_t port60 = 0;           // last byte at the controller, the keyboard's or the mouse's
-    bool break_mark = false;      // set through the hooked INT 1Bh
+    // The controller's status (port 64h): port60 not read yet (bit 0, output
+    // buffer full) and from the mouse (bit 5). A read of port 60h clears both.
+    bool output_full = false;
+    bool output_mouse = false;
+    // Reads of port 60h that took a byte while it waited: the BIOS's
+    // interrupt handler then finds none (a key unrecorded, a mouse packet out
+    // of step).
+    uint16_t taken_from_bios = 0;
+    bool break_mark = false;  // set through the hooked INT 1Bh
 };
 
 // The INT 33h mouse driver and what stands behind its vector.
@@ -121,11 +129,19 @@ struct Machine {
     void at_op(uint64_t op, std::function<void(Machine&)> action);
     // Before the n-th read of the port (1-based) returns its value.
     void at_read(uint16_t port, uint64_t n, std::function<void(Machine&)> action);
+    // Before the n-th look (1-based) at the keyboard BIOS's last keystroke
+    // (keyboard_took) sees it.
+    void at_keyboard_took(uint64_t n, std::function<void(Machine&)> action);
 
     void set_mode(uint8_t mode);  // as INT 10h AH=00h does it
     void fill_screen(uint8_t attribute, char character = ' ');
     // The keyboard BIOS records a keystroke (dropped when the buffer is full).
     void push_key(uint16_t code);
+    // A byte from the keyboard, or the mouse, comes in at the controller and
+    // waits in its output buffer; then the BIOS's interrupt handler reads it
+    // (and records a keystroke, if the byte makes one, by push_key).
+    void controller_byte(uint8_t value, bool from_mouse = false);
+    void bios_reads_byte();
     // The keyboard BIOS on Ctrl-Break: the buffer emptied, one keystroke of
     // code 0000h left, INT 1Bh raised.
     void press_ctrl_break();
@@ -135,6 +151,7 @@ struct Machine {
     // --- Kept while running ------------------------------------------------
     uint64_t op = 0;
     std::map<uint16_t, uint64_t> reads;
+    uint64_t keyboard_took_looks = 0;
     std::vector<TraceEntry> trace;
 
     // Called by the backend for each operation: fires events, enforces the
@@ -145,6 +162,8 @@ struct Machine {
     void port_out(uint16_t port, uint8_t value);
     void store(uint16_t offset, uint8_t value);
     void mouse_int(MouseRegisters& regs);
+    // keyboard_took's look: fires its events, takes an operation's time.
+    const KeyboardState& look_at_keyboard();
 
 private:
     uint32_t traced_kinds = ~0u;
@@ -159,6 +178,11 @@ private:
     };
     std::vector<OpEvent> op_events;
     std::vector<ReadEvent> read_events;
+    struct LookEvent {
+        uint64_t n;
+        std::function<void(Machine&)> action;
+    };
+    std::vector<LookEvent> keyboard_took_events;
 };
 
 // The machine the backend drives while a program runs (in the child).

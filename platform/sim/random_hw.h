@@ -24,6 +24,8 @@ inline void multiply_wide(uint32_t a, uint32_t b, uint32_t& low, uint32_t& high)
     high = uint32_t(product >> 32);
 }
 
+inline uint32_t shifted_copy(uint32_t x, uint8_t k) { return x << k; }
+
 inline uint32_t top_bits(uint32_t x, uint8_t k) { return x >> (32 - k); }
 
 }  // namespace random_hw

@@ -111,6 +111,7 @@ template <class Pass> void fields(Pass& pass, Record& r)
     pass(r.keys, [](const Ending& e) {
         return std::vector<uint16_t>(e.m.keyboard.buffer.begin(), e.m.keyboard.buffer.end());
     });
+    pass(r.keyboard_bytes_taken, [](const Ending& e) { return e.m.keyboard.taken_from_bios; });
     pass(r.break_hooked, [](const Ending& e) { return e.m.break_hooked; });
     pass(r.break_mark, [](const Ending& e) { return e.m.keyboard.break_mark; });
     pass(r.mouse_shown, [](const Ending& e) { return e.m.mouse.shown; });

@@ -24,6 +24,7 @@ struct Record {
     uint8_t dac0[3] = {};
     uint8_t pic_mask = 0;
     std::vector<uint16_t> keys;
+    uint16_t keyboard_bytes_taken = 0;  // from under the BIOS (KeyboardState::taken_from_bios)
     bool break_hooked = false;
     bool break_mark = false;
     int mouse_shown = 0;

@@ -20,6 +20,7 @@ const DIST_SH = path.join(REPO, 'scripts/dist.sh');
 const { programs, dosboxConf, DOS_BIN } = require('../../emulator');
 
 const PROGRAMS = programs().map((p) => p.dos);
+const LOADER = 'DOSBOOT.BIN'; // the floppy's boot sector and loader (loader/)
 const FILES = [...PROGRAMS, 'README.TXT', 'FILE_ID.DIZ', 'DOSBOX.CFG'];
 const EPOCH = Number(process.env.SOURCE_DATE_EPOCH
   || execFileSync('git', ['-C', REPO, 'log', '-1', '--format=%ct'], { encoding: 'utf8' }).trim());
@@ -102,6 +103,26 @@ test('the floppy image: a 1.44 MB FAT disk that lists the same files with the sa
   }
 });
 
+// fsck.fat -n: checks only, changes nothing; where dosfstools is missing
+// the check says so instead of passing.
+test('the floppy image boots: the loader\'s boot sector under the disk\'s parameters, the loader in the reserved sectors, and fsck.fat finds nothing wrong', () => {
+  const disk = fs.readFileSync(path.join(DIST, IMAGE));
+  const loader = fs.readFileSync(path.join(DOS_BIN, LOADER));
+  const loaderSectors = loader.length / 512 - 1;
+  // The jump and the code after the BPB (offset 3Eh on) are the loader's;
+  // the BPB in between is the disk's, 1 + the loader's sectors reserved.
+  assert.ok(disk.subarray(0, 3).equals(loader.subarray(0, 3)), 'the boot sector\'s jump is not the loader\'s');
+  assert.ok(disk.subarray(0x3e, 512).equals(loader.subarray(0x3e, 512)), 'the boot sector\'s code is not the loader\'s');
+  assert.equal(disk.readUInt16LE(14), 1 + loaderSectors, 'reserved sectors');
+  assert.equal(disk[0x26], 0x29, 'no extended boot signature');
+  assert.ok(disk.subarray(512, loader.length).equals(loader.subarray(512)), 'the reserved sectors do not hold the loader');
+  // fsck.fat lives in /usr/sbin, which a user's PATH may leave out.
+  const fsck = spawnSync('fsck.fat', ['-n', path.join(DIST, IMAGE)],
+    { encoding: 'utf8', env: { ...process.env, PATH: `${process.env.PATH}:/usr/sbin:/sbin` } });
+  assert.ok(!fsck.error, `fsck.fat cannot run (${fsck.error?.code}): Debian package dosfstools, which scripts/setup.sh test installs`);
+  assert.equal(fsck.status, 0, `fsck.fat -n:\n${fsck.stdout}${fsck.stderr}`);
+});
+
 test('a second build of the same commit, elsewhere, at another time and time zone, gives the same bytes', () => {
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'dist-again-'));
   try {
@@ -109,9 +130,9 @@ test('a second build of the same commit, elsewhere, at another time and time zon
     // other permissions.
     const bin = path.join(tmp, 'bin');
     fs.mkdirSync(bin);
-    for (const com of PROGRAMS) {
-      fs.copyFileSync(path.join(DOS_BIN, com), path.join(bin, com));
-      fs.chmodSync(path.join(bin, com), 0o700);
+    for (const file of [...PROGRAMS, LOADER]) {
+      fs.copyFileSync(path.join(DOS_BIN, file), path.join(bin, file));
+      fs.chmodSync(path.join(bin, file), 0o700);
     }
     const out = path.join(tmp, 'out');
     execFileSync(DIST_SH, ['--bin', bin, '--out', out], {

@@ -102,9 +102,19 @@ function vncConnect(port) {
   });
 }
 
+// A start that fails leaves neither the emulator nor its folder behind.
 async function start(image, { label = NAME } = {}) {
   const m = new BochsMachine(label);
   m.dir = fs.mkdtempSync(path.join(os.tmpdir(), 'dospack-bochs-'));
+  try {
+    return await boot(m, image, label);
+  } catch (e) {
+    await m.close();
+    throw e;
+  }
+}
+
+async function boot(m, image, label) {
   const disk = path.join(m.dir, 'floppy.img');
   m.log = path.join(m.dir, 'bochs.log');
   fs.writeFileSync(disk, image);
@@ -129,19 +139,14 @@ async function start(image, { label = NAME } = {}) {
   m.proc.stdout.on('data', (d) => m.chunks.push(d));
   m.proc.on('exit', (code, signal) => { m.exited = signal || `exit code ${code}`; });
   // rfb takes the first free port from 5900 on and says which in its log.
-  const until = Date.now() + 15000;
-  let port = null;
-  while (port === null) {
+  const port = await h.poll(() => {
     m.checkAlive();
+    let found = null;
     try {
-      const found = /listening for connections on port (\d+)/.exec(fs.readFileSync(m.log, 'latin1'));
-      if (found) port = Number(found[1]);
+      found = /listening for connections on port (\d+)/.exec(fs.readFileSync(m.log, 'latin1'));
     } catch { /* not yet */ }
-    if (port === null) {
-      if (Date.now() > until) throw new Error(`${label}: Bochs's rfb display did not start within 15 s`);
-      await h.sleep(20);
-    }
-  }
+    return found && Number(found[1]);
+  }, { timeout: 15000, every: 20, fail: `${label}: Bochs's rfb display did not start within 15 s` });
   m.vnc = await vncConnect(port);
   m.vnc.on('error', () => {});
   return m;

@@ -42,6 +42,9 @@ function breakTest(name, fn) {
 
 c.coreTest('Ctrl+Pause raises INT 1Bh, marks 40:71 and leaves a 0000h keystroke', async (t, core) => {
   const code = await breakDelivery(core);
+  // The core list tells the page and the tests which cores have it.
+  const listed = h.core(core).supports.ctrlBreak;
+  assert.equal(listed, code !== 8, `emulator/cores.json says ${c.CORE_NAME[core]} ${listed ? 'has' : 'has no'} Ctrl-Break; the fixture saw ${code}`);
   if (code === 8) {
     t.skip(`${c.CORE_NAME[core]} ignores Ctrl+Pause: no INT 1Bh, no 40:71 mark, no keystroke within 3 s; `
       + 'its break paths are left to the simulated PC');
@@ -54,7 +57,7 @@ c.coreTest('Ctrl+Pause raises INT 1Bh, marks 40:71 and leaves a 0000h keystroke'
 // while a probe waits at the prompt; the clock still runs and the vectors
 // are as they were before the first run.
 function soundAfter(name) {
-  const prog = c.PROGRAMS[name];
+  const prog = c.plainRuns()[name];
   return {
     run: { com: prog.com, probe: 'U E A 07 @', during: prog.drive },
     finish: ['PROBE U E S W.BIN W', 'PROBE T 0009 S END.BIN'],

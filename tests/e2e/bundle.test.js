@@ -11,20 +11,12 @@ const h = require('../../emulator');
 const c = require('./checks');
 const { DIST, bundleName } = require('../dist/release');
 
-// What each program shows once it runs.
-const FIRST_SCREEN = {
-  raster: (s) => c.waitTitle(s),
-  mousestat: (s) => c.waitRows(s, [[1, c.MOUSE_ROW1.true], [2, c.MOUSE_ROW2]], 'the status screen')
-    .then(() => h.waitText(s, /^X = \d+ *\nY = \d+ *\nBUTTONS = NONE/m, { timeout: 10000 })),
-  farewell: (s) => c.finishedField(s),
-};
-
-for (const { name, dos } of h.programs()) {
+for (const { com: dos, firstScreen } of Object.values(c.plainRuns())) {
   const bundle = bundleName(dos);
   c.coreTest(`${bundle} starts ${dos}`, async (t, core) => {
     const s = await h.openSession(core, [Uint8Array.from(fs.readFileSync(path.join(DIST, bundle)))], bundle);
     try {
-      await FIRST_SCREEN[name](s);
+      await firstScreen(s);
     } catch (e) {
       const png = s.saveFrame(`${bundle}-${core}`);
       if (png) e.message += `\nlast frame: ${png}`;

@@ -10,13 +10,11 @@ const { execFileSync } = require('child_process');
 const { test } = require('node:test');
 const h = require('../../emulator');
 
-// E2E_CORE=dosbox or dosboxx limits a run to one core (ctest runs each
-// file once per core, in parallel).
-const CORES = process.env.E2E_CORE ? process.env.E2E_CORE.split(',') : h.CORES;
-for (const c of CORES) {
-  if (!h.CORES.includes(c)) throw new Error(`E2E_CORE: unknown core ${c}; use ${h.CORES.join(', ')}`);
-}
-const CORE_NAME = { dosbox: 'DOSBox', dosboxx: 'DOSBox-X' };
+// E2E_CORE=ID[,ID] limits a run to those cores of emulator/cores.json
+// (ctest runs each file once per core, in parallel).
+const CORES = process.env.E2E_CORE ? process.env.E2E_CORE.split(',') : h.CORE_IDS;
+for (const c of CORES) h.core(c);
+const CORE_NAME = Object.fromEntries(h.cores().map((c) => [c.id, c.name]));
 
 // test() once per core; fn(t, core). `opts.skip` may be a function of the
 // core giving a reason (a string) when that core cannot show the thing.
@@ -205,17 +203,18 @@ function runSummary(state) {
 
 // Waits until frames stop coming for `quietMs` (the screen stands still)
 // and returns the last one.
-async function stillFrame(s, { quietMs = 1500, timeout = 30000, pred = () => true, what = 'a still screen' } = {}) {
-  const until = Date.now() + timeout;
-  for (;;) {
+function stillFrame(s, { quietMs = 1500, timeout = 30000, pred = () => true, what = 'a still screen' } = {}) {
+  return h.poll(() => {
     s.checkAlive();
     const f = s.frame;
-    if (f && Date.now() - f.time >= quietMs && pred(f)) return f;
-    if (Date.now() > until) {
-      throw new h.EmulatorError(`${s.label}: no ${what} within ${timeout} ms (last frame ${f ? `${f.width}x${f.height}, ${Date.now() - f.time} ms old` : 'none'})`);
-    }
-    await h.sleep(50);
-  }
+    return f && Date.now() - f.time >= quietMs && pred(f) && f;
+  }, {
+    timeout,
+    fail: () => {
+      const f = s.frame;
+      return `${s.label}: no ${what} within ${timeout} ms (last frame ${f ? `${f.width}x${f.height}, ${Date.now() - f.time} ms old` : 'none'})`;
+    },
+  });
 }
 
 // ------------------------------------------------------------------ driving
@@ -244,18 +243,13 @@ async function waitRows(s, want, what, timeout = 10000) {
 // sent again, at another point of the same cell, while they do not: one
 // sent before the program's driver reset is lost in the reset, and one to
 // where the host pointer already is may be taken for none.
-async function mouseTo(s, x, y, timeout = 10000) {
-  const until = Date.now() + timeout;
-  for (let i = 0; ; i++) {
-    const d = i % 2 ? 0.3 : 0.7;
+function mouseTo(s, x, y, timeout = 10000) {
+  let i = 0;
+  return h.poll((left) => {
+    const d = i++ % 2 ? 0.3 : 0.7;
     s.mouseMove((x + d) / 80, (y + d) / 25);
-    try {
-      return await waitRows(s, [[3, `X = ${x}`], [4, `Y = ${y}`]], `mouse moved to cell ${x}, ${y}`,
-        Math.min(800, Math.max(until - Date.now(), 1)));
-    } catch (e) {
-      if (Date.now() >= until) throw e;
-    }
-  }
+    return waitRows(s, [[3, `X = ${x}`], [4, `Y = ${y}`]], `mouse moved to cell ${x}, ${y}`, Math.min(800, left));
+  }, { timeout, every: 0, retry: true, fail: (last) => last.message });
 }
 
 // Waits for farewell's finished field: graphics mode and no frame for a
@@ -268,10 +262,14 @@ function endKey(name) {
   return h.keyCode(ends === 'any' ? 'Space' : ends);
 }
 
-// Each program's plain run: how to drive it to its end, and what it leaves.
-const PROGRAMS = {
+// Each program's plain run, keyed by its catalogue name: firstScreen waits
+// for what it shows once it runs, drive drives it to its end, want is what
+// it leaves. The rerun, startup, memory, handlers,
+// processor and dist suites run every program of the catalogue this way;
+// tests/unit/consumers.test.js fails for a program missing here.
+const PLAIN_RUNS = {
   raster: {
-    com: h.program('raster').dos,
+    firstScreen: (s) => waitTitle(s),
     drive: async (s) => {
       await waitTitle(s);
       await s.key(endKey('raster'));
@@ -281,7 +279,8 @@ const PROGRAMS = {
     },
   },
   mousestat: {
-    com: h.program('mousestat').dos,
+    firstScreen: (s) => waitRows(s, [[1, MOUSE_ROW1.true], [2, MOUSE_ROW2]], 'the status screen')
+      .then(() => h.waitText(s, /^X = \d+ *\nY = \d+ *\nBUTTONS = NONE/m, { timeout: 10000 })),
     drive: async (s) => {
       await mouseTo(s, 20, 10);
       await waitRows(s, [[1, MOUSE_ROW1.true], [2, MOUSE_ROW2], [5, 'BUTTONS = NONE']], 'mousestat');
@@ -292,7 +291,7 @@ const PROGRAMS = {
     },
   },
   farewell: {
-    com: h.program('farewell').dos,
+    firstScreen: (s) => finishedField(s),
     drive: async (s) => {
       await finishedField(s);
       await s.key(endKey('farewell'));
@@ -303,9 +302,24 @@ const PROGRAMS = {
   },
 };
 
+// { name: { com, firstScreen, drive, want } } for every program of the catalogue, in its
+// order, com its .COM file; a program with no plain run stops the suite
+// that asks, naming it.
+function plainRuns() {
+  const out = {};
+  for (const { name, dos } of h.programs()) {
+    const missing = ['firstScreen', 'drive', 'want'].filter((k) => !PLAIN_RUNS[name]?.[k]);
+    if (missing.length) throw new Error(`${name} (programs.tsv) has no ${missing.join(', ')} in its plain run, PLAIN_RUNS in tests/e2e/checks.js`);
+    out[name] = { com: dos, ...PLAIN_RUNS[name] };
+  }
+  return out;
+}
+
 module.exports = {
   needs,
-  waitTitle, waitRows, mouseTo, finishedField, endKey, PROGRAMS,
+  waitTitle, waitRows, mouseTo, finishedField, endKey, PLAIN_RUNS, plainRuns,
+  // plainRuns() under its older name
+  get PROGRAMS() { return plainRuns(); },
   CORES, CORE_NAME, coreTest, hex2, hex4,
   screenOf, withTexts, rasterScreen, mouseScreen, farewellScreen, screenDiff,
   RASTER_TEXTS, RASTER_PROMPT, MOUSE_ROW1, MOUSE_ROW2, FAREWELL_TEXT,

@@ -14,7 +14,7 @@ const { DIST, ARCHIVE, IMAGE } = require('../dist/release');
 
 const archive = readZip(fs.readFileSync(path.join(DIST, ARCHIVE)));
 
-for (const prog of Object.values(c.PROGRAMS)) {
+for (const prog of Object.values(c.plainRuns())) {
   c.coreTest(`${prog.com} out of the archive runs and ends as built`, async (t, core) => {
     const entry = archive.find((e) => e.name === prog.com);
     assert.ok(entry, `${prog.com} is not in the archive`);
@@ -39,9 +39,44 @@ c.coreTest('the floppy image mounts as A:, lists the files and RASTER.COM runs f
       const [base, ext] = name.split('.');
       assert.match(listing, new RegExp(`${base}\\s+${ext}\\b`), `DIR A: does not list ${name}:\n${listing}`);
     }
-    await c.PROGRAMS.raster.drive(s);
-    c.expectState(await h.waitState(s, 'A1.BIN'), c.PROGRAMS.raster.want, 'RASTER.COM run from the floppy');
+    await c.plainRuns().raster.drive(s);
+    c.expectState(await h.waitState(s, 'A1.BIN'), c.plainRuns().raster.want, 'RASTER.COM run from the floppy');
   } finally {
     await s.close();
+  }
+});
+
+// The floppy booted on a processor older than the 386 (DOSBox-X's BOOT
+// A:, its BIOS reading the image): the loader says so and stops, before
+// the menu; on a 386 the same boot shows the menu (as on QEMU and Bochs,
+// boot.test.js), and farewell chosen there ends back at it.
+c.coreTest('the floppy image booted on an 8086 and a 286: the loader says it needs a 386 and stops; on a 386 the menu runs farewell', {
+  skip: (core) => !h.core(core).supports.olderProcessors && `the ${h.coreName(core)} core emulates no processor older than the 386`,
+}, async (t, core) => {
+  const image = fs.readFileSync(path.join(DIST, IMAGE));
+  const refusal = /DOSPACK needs a 386 or later processor; this PC has an older one\. *\nThe programs cannot run here\./;
+  const menu = /Press the number of a program to run it\./;
+  for (const cputype of ['8086', '286', '386']) {
+    const s = await h.startSession({
+      core,
+      cputype,
+      label: `floppy image booted on a ${cputype}`,
+      files: [{ path: 'DOSPACK.IMG', contents: image }],
+      batch: ['@echo off', 'IMGMOUNT A DOSPACK.IMG -t floppy', 'BOOT A:'],
+    });
+    try {
+      const older = cputype !== '386';
+      const screen = await h.waitText(s, older ? refusal : menu, { timeout: 30000 });
+      assert.doesNotMatch(screen.text, older ? menu : refusal, `on a ${cputype}`);
+      if (!older) {
+        const key = String(h.programs().findIndex((p) => p.dos === 'FAREWELL.COM') + 1);
+        await s.key(h.KEY[`Digit${key}`]);
+        await s.waitFrame((f) => f.width === 640, { timeout: 30000, what: 'farewell\'s pixel field' });
+        await s.key(h.KEY.Space);
+        await h.waitText(s, /FAREWELL\.COM ended with exit code 0 \(INT 21h AH=4Ch\)\./, { timeout: 60000 });
+      }
+    } finally {
+      await s.close();
+    }
   }
 });

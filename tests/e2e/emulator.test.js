@@ -37,9 +37,9 @@ c.coreTest('the probe and the frames show what the fixture wrote', async (t, cor
 
 // Behind text, raster's bars give every scan line a colour of its own: a
 // blank cell there is a stack of one-line colours, one of which may match
-// a line-drawing character. The ink of a cell known to hold a character
-// settles it.
-c.coreTest('over a background of a new colour every scan line, the ink of a known cell tells a blank from a line', async (t, core) => {
+// a line-drawing character. The decoder judges each scan line against its
+// screen line, and the ink of a cell known to hold a character agrees.
+c.coreTest('over a background of a new colour every scan line a blank reads as one, also with the ink of a known cell', async (t, core) => {
   const font = await h.loadFont(core);
   // Two cells: a white H, then a blank, over a blue that changes each line.
   const H = font.glyphs[0x48];
@@ -49,7 +49,7 @@ c.coreTest('over a background of a new colour every scan line, the ink of a know
   }
   const frame = { width: 18, height: 16, rgb };
   const geometry = { cols: 2, rows: 1 };
-  assert.notEqual(h.decodeText(frame, font, geometry).rows[0][1], ' ', 'the bars alone already read as a blank: this case would show nothing');
+  assert.equal(h.decodeText(frame, font, geometry).rows[0], 'H ', 'read by itself');
   const scr = h.decodeText(frame, font, { ...geometry, inkOf: [0, 0] });
   assert.equal(scr.rows[0], 'H ');
   assert.equal(scr.cells[0][0].fg, 0xffffff);

@@ -31,7 +31,7 @@ const KEYS = [
 const READY = { raster: c.waitTitle, farewell: c.finishedField };
 
 for (const name of Object.keys(READY)) {
-  const prog = c.PROGRAMS[name];
+  const prog = c.plainRuns()[name];
   const { key: _plainKey, ...want } = prog.want;
   c.coreTest(`${name}: F11, F12 and Ctrl+Up end it, waiting before the start or typed, and stay in the buffer`, { timeout: 90000 }, async (t, core) => {
     const cases = KEYS.flatMap((k) => [

@@ -145,16 +145,15 @@ async function run(driver, com, options = {}, during = async () => {}, { timeout
     if (before) await before(m);
     await m.waitOutput(RUN_MARK, 15000, 'the program to start');
     await during(m);
-    const until = Date.now() + timeout;
-    for (;;) {
+    return await h.poll(() => {
       const report = parseReport(m.output());
-      if (report) return report;
-      m.checkAlive();
-      if (Date.now() > until) {
-        throw new Error(`${m.label}: the program did not end within ${timeout} ms; byte channel:\n${m.output().toString('latin1').slice(-2000)}`);
-      }
-      await h.sleep(20);
-    }
+      if (!report) m.checkAlive();
+      return report;
+    }, {
+      timeout,
+      every: 20,
+      fail: () => `${m.label}: the program did not end within ${timeout} ms; byte channel:\n${m.output().toString('latin1').slice(-2000)}`,
+    });
   } finally {
     await m.close();
   }

@@ -8,14 +8,11 @@
 //
 // What Bochs cannot show: its PS/2 mouse takes no input a test can drive
 // (the VNC pointer of its only headless display is an absolute position),
-// and its keyboard controller shows a byte at port 60h a moment before it
-// raises IRQ1, a read of the port in between cancelling the interrupt:
-// mousestat, which polls the port, then takes Esc before the BIOS sees it,
-// so the BIOS does not record it and mousestat (which ends on an Esc the
-// BIOS took) goes on. On a PC the interrupt controller has latched the
-// edge already. mousestat's checks run on QEMU only, but for a start with
-// Esc already down (the BIOS has taken it before the program runs). And no
-// Ctrl-Break comes through Bochs's rfb display: that check is QEMU's too.
+// and no Ctrl-Break comes through its rfb display: those checks are QEMU's.
+// Its keyboard controller shows a byte at port 60h a moment before it
+// raises IRQ1, and a read of the port in between cancels the interrupt:
+// mousestat, which reads the port only once the status says the byte has
+// been taken, ends on an Esc typed while it runs there too.
 
 const assert = require('node:assert/strict');
 const { test } = require('node:test');
@@ -28,7 +25,7 @@ if (!['qemu', 'bochs'].includes(which)) throw new Error(`FIRMWARE: unknown emula
 const driver = require(`./${which}`);
 const absent = driver.missing();
 const onQemu = which === 'qemu';
-const qemuOnly = onQemu ? false : 'Bochs: mousestat polls port 60h, which on Bochs takes a key before the BIOS sees it (see the top of this file); its PS/2 mouse takes no test input';
+const mouseSkip = onQemu ? false : 'Bochs: its PS/2 mouse takes no test input (see the top of this file)';
 const breakSkip = onQemu ? false : 'Bochs: no Ctrl-Break comes through its rfb display (see bochs.js)';
 
 // A test that skips, with the reason, where the emulator is not installed
@@ -38,8 +35,8 @@ function fwTest(name, skip, fn) {
   test(`${name} [${driver.NAME}]`, { timeout: 90000, skip: absent || skip }, fn);
 }
 
-const RASTER = c.PROGRAMS.raster.want;
-const FAREWELL = c.PROGRAMS.farewell.want;
+const RASTER = c.plainRuns().raster.want;
+const FAREWELL = c.plainRuns().farewell.want;
 
 // The deepest stack use seen on this BIOS, by program, over every run;
 // `what` starts with the program's name or its DOS name.
@@ -160,12 +157,17 @@ fwTest('farewell: from 40 x 25 the closing line breaks after column 40', async (
 });
 
 fwTest('each program in the smallest block it needs: a plain run, the stack at the block\'s top within the reserve', async () => {
-  const runs = [
-    ['RASTER.COM', RASTER, () => rasterRun({ memory: 'needed' })],
-    ['FAREWELL.COM', FAREWELL, () => farewellRun({ memory: 'needed' })],
-    ['MOUSESTA.COM', { exitCode: 0, cursor: [1, 6], key: 0x011B }, () => mousestatEscDown({ memory: 'needed' })],
-  ];
-  for (const [com, want, go] of runs) {
+  // Every program of the catalogue: what it leaves, and its run on real
+  // firmware, keyed by its name.
+  const RUNS = {
+    raster: [RASTER, () => rasterRun({ memory: 'needed' })],
+    farewell: [FAREWELL, () => farewellRun({ memory: 'needed' })],
+    mousestat: [{ exitCode: 0, cursor: [1, 6], key: 0x011B }, () => mousestatEscDown({ memory: 'needed' })],
+  };
+  const missing = h.programs().filter((p) => !RUNS[p.name]).map((p) => p.name);
+  assert.deepEqual(missing, [], 'programs of programs.tsv with no run on real firmware here');
+  for (const { name, dos: com } of h.programs()) {
+    const [want, go] = RUNS[name];
     const { paragraphs } = c.needs(f.programOf(com));
     const r = await go();
     assert.equal(r.memoryTop - r.psp, paragraphs, `${com}: the block the loader gave`);
@@ -175,7 +177,7 @@ fwTest('each program in the smallest block it needs: a plain run, the stack at t
   }
 });
 
-fwTest('mousestat without a driver says so and ends on Esc, the Esc left', qemuOnly, async () => {
+fwTest('mousestat without a driver says so and ends on an Esc typed while it runs, the Esc left', async () => {
   const r = await f.run(driver, 'MOUSESTA.COM', {}, async (m) => {
     await waitStart();
     await m.key('esc');
@@ -188,27 +190,22 @@ fwTest('mousestat without a driver says so and ends on Esc, the Esc left', qemuO
 
 // Polls the live screen until rows ([row, text]) show.
 async function waitScreen(m, want, what, timeout = 5000) {
-  const until = Date.now() + timeout;
   let rows = null;
-  for (;;) {
+  await h.poll(async () => {
     rows = await m.screenRows();
-    if (rows && want.every(([row, text]) => rows[row - 1] === text.padEnd(80, ' '))) return;
-    if (Date.now() > until) {
-      throw new Error(`${what}: expected ${want.map(([row, text]) => `row ${row} ${JSON.stringify(text)}`).join(', ')}; the screen:\n${(rows || []).slice(0, 6).join('\n')}`);
-    }
-    await h.sleep(50);
-  }
+    return rows && want.every(([row, text]) => rows[row - 1] === text.padEnd(80, ' '));
+  }, {
+    timeout,
+    fail: () => `${what}: expected ${want.map(([row, text]) => `row ${row} ${JSON.stringify(text)}`).join(', ')}; the screen:\n${(rows || []).slice(0, 6).join('\n')}`,
+  });
 }
 
 // With the fixture driver the rows follow the PS/2 mouse. Moving it one
 // count up sends a packet whose last byte, 01h (the y movement), stays at
 // port 60h, where Esc's make code would be: that must not end the program;
-// the Esc after it does, and stays in the buffer. A poll of port 60h can,
-// rarely, take a mouse byte before QEMU's BIOS does and put its packets out
-// of step (QEMU takes interrupts between translated blocks only): the run
-// is then tried once more, and says so.
-fwTest('mousestat with a PS/2 mouse: the rows follow it; a move that leaves 01h at port 60h does not end it, Esc does', qemuOnly, async (t) => {
-  const drive = async (m) => {
+// the Esc after it does, and stays in the buffer.
+fwTest('mousestat with a PS/2 mouse: the rows follow it; a move that leaves 01h at port 60h does not end it, Esc does', mouseSkip, async () => {
+  const r = await f.run(driver, 'MOUSESTA.COM', { mouse: true }, async (m) => {
     await waitScreen(m, [[1, c.MOUSE_ROW1.true], [3, 'X = 40'], [4, 'Y = 12']], 'the rows after the reset');
     await m.mouseMove(80, 40);
     await waitScreen(m, [[3, 'X = 50'], [4, 'Y = 17']], 'the mouse moved 80 right, 40 down');
@@ -222,15 +219,7 @@ fwTest('mousestat with a PS/2 mouse: the rows follow it; a move that leaves 01h 
     assert.ok(!m.output().includes(f.END_MARK), 'the mouse moved one count up ended mousestat: it took the mouse byte 01h at port 60h for Esc');
     await waitScreen(m, [[3, 'X = 50'], [4, 'Y = 17'], [5, 'BUTTONS = NONE']], 'after the move one count up');
     await m.key('esc');
-  };
-  let r;
-  try {
-    r = await f.run(driver, 'MOUSESTA.COM', { mouse: true }, drive);
-  } catch (e) {
-    if (/ended mousestat/.test(e.message)) throw e;
-    t.diagnostic(`tried again: ${e.message.split('\n')[0]} (a mouse byte taken out of step, or a slow start)`);
-    r = await f.run(driver, 'MOUSESTA.COM', { mouse: true }, drive);
-  }
+  });
   // every attribute as cleared: the mouse cursor was hidden at the end
   c.expectState(r, {
     exitCode: 0, cursor: [1, 6], key: 0x011B, screen: c.mouseScreen({ x: 50, y: 17, label: 'NONE' }),
@@ -238,6 +227,37 @@ fwTest('mousestat with a PS/2 mouse: the rows follow it; a move that leaves 01h 
   assert.deepEqual(r.keyBuffer.map(c.hex4), [c.hex4(0x011B)], 'keystrokes left');
   assert.deepEqual(r.changedVectors, {}, 'interrupt vectors changed');
   noteStack(r, 'mousestat with the PS/2 mouse');
+});
+
+// Sixty small moves in quick succession, no button: every packet's bytes
+// reach the BIOS in step only if mousestat never takes one from port 60h,
+// so row 5 stays NONE throughout and the rows end where the moves lead.
+fwTest('mousestat with a PS/2 mouse: sixty moves with no button show no button, and the rows follow them', mouseSkip, async () => {
+  let x = 320, y = 100;
+  const labels = new Set();
+  const r = await f.run(driver, 'MOUSESTA.COM', { mouse: true }, async (m) => {
+    await waitScreen(m, [[3, 'X = 40'], [4, 'Y = 12'], [5, 'BUTTONS = NONE']], 'the rows after the reset');
+    for (let k = 0; k < 60; k++) {
+      // -6 to 12 counts right, -8 to 10 down: 40, 12 to 61, 18 in all, off
+      // the edges (where the driver would clamp)
+      let dx = ((k * 7) % 19) - 6, dy = ((k * 11) % 19) - 8;
+      if (x + dx < 0 || x + dx > 639) dx = -dx;
+      if (y + dy < 0 || y + dy > 199) dy = -dy;
+      x += dx;
+      y += dy;
+      await m.mouseMove(dx, dy);
+      await h.sleep(10);
+      const rows = k % 6 === 5 && await m.screenRows();
+      if (rows) labels.add(rows[4].trimEnd());
+    }
+    await waitScreen(m, [[3, `X = ${x >> 3}`], [4, `Y = ${y >> 3}`], [5, 'BUTTONS = NONE']], 'after sixty moves');
+    await m.key('esc');
+  });
+  assert.deepEqual([...labels], ['BUTTONS = NONE'], 'row 5 during the moves');
+  c.expectState(r, {
+    exitCode: 0, cursor: [1, 6], key: 0x011B, screen: c.mouseScreen({ x: x >> 3, y: y >> 3, label: 'NONE' }),
+  }, 'mousestat after sixty moves');
+  noteStack(r, 'mousestat after sixty moves');
 });
 
 // The Esc test reads the newest keystroke of the BIOS's buffer, which is a
@@ -267,7 +287,7 @@ fwTest('mousestat: Esc already down at the start ends it after its first pass, t
   noteStack(r, 'mousestat started with Esc down');
 });
 
-fwTest('mousestat: Esc ends it with the keystroke in the ring\'s last word, and with the buffer full', qemuOnly, async () => {
+fwTest('mousestat: Esc ends it with the keystroke in the ring\'s last word, and with the buffer full', async () => {
   const wrapped = await f.run(driver, 'MOUSESTA.COM', { ringAt: 0x3c }, async (m) => {
     await waitStart();
     await m.key('esc');

@@ -22,14 +22,14 @@ class FirmwareMachine {
   }
 
   async waitOutput(mark, timeout, what) {
-    const until = Date.now() + timeout;
-    while (!this.output().includes(mark)) {
+    await h.poll(() => {
       this.checkAlive();
-      if (Date.now() > until) {
-        throw new Error(`${this.label}: no sign of ${what} within ${timeout} ms; byte channel: ${JSON.stringify(this.output().toString('latin1').slice(-500))}`);
-      }
-      await h.sleep(20);
-    }
+      return this.output().includes(mark);
+    }, {
+      timeout,
+      every: 20,
+      fail: () => `${this.label}: no sign of ${what} within ${timeout} ms; byte channel: ${JSON.stringify(this.output().toString('latin1').slice(-500))}`,
+    });
   }
 
   async key(name, holdMs = 150) {
@@ -46,7 +46,7 @@ class FirmwareMachine {
   async close() {
     this.ended = true;
     this.disconnect();
-    if (!this.exited) {
+    if (this.proc?.pid !== undefined && !this.exited) {
       this.proc.kill('SIGKILL');
       await new Promise((resolve) => {
         if (this.exited) resolve();

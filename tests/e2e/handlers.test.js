@@ -64,7 +64,7 @@ for (const k of CASES) {
       files: [h.builtCom('LEFTOVER.COM')],
       setup: [`LEFTOVER ${k.arg}`],
       runs: k.programs.map((name) => {
-        const prog = c.PROGRAMS[name];
+        const prog = c.plainRuns()[name];
         return { com: prog.com, during: DRIVE[name] || prog.drive, after: ['PROBE U E A 07'] };
       }),
       timeout: 120000,
@@ -72,7 +72,7 @@ for (const k of CASES) {
     r.runs.forEach((run, i) => {
       const name = k.programs[i];
       const what = `${name} with ${k.what}`;
-      c.expectState(run.state, c.PROGRAMS[name].want, what);
+      c.expectState(run.state, c.plainRuns()[name].want, what);
       c.expectVectorsKept(run.before, run.state, what);
     });
   });

@@ -1,5 +1,5 @@
 'use strict';
-// The key table (emulator/keys.js, the page's too) against the emulator:
+// The key table (emulator/keys.mjs, the page's too) against the emulator:
 // every key of it that gives a keystroke reaches the BIOS as its PC key
 // (scan code), the shifts and locks set their flags and change the
 // keystroke. Left out: Pause (alone it stops the DOSBox-X core; with Ctrl,

@@ -43,7 +43,7 @@ c.coreTest('the memory block loader gives the program a block of exactly the siz
   }
 });
 
-for (const [name, prog] of Object.entries(c.PROGRAMS)) {
+for (const [name, prog] of Object.entries(c.plainRuns())) {
   c.coreTest(`${name}: refused cleanly in a block too small, runs in one just large enough`, { timeout: 180000 }, async (t, core) => {
     const { paragraphs: need, dataEnd } = c.needs(name);
     const low = dosMinimum(prog.com);

@@ -44,7 +44,7 @@ c.coreTest('rows follow the mouse and its buttons; Esc ends it and stays waiting
 });
 
 c.coreTest('without a mouse driver it says so and still runs until Esc', {
-  skip: (core) => core === 'dosbox' && 'the DOSBox core always has its mouse driver in INT 33h',
+  skip: (core) => !h.core(core).supports.withoutMouseDriver && `the ${h.coreName(core)} core always has its mouse driver in INT 33h`,
 }, async (t, core) => {
   const r = await h.runProgram({
     core, com: 'MOUSESTA.COM', mouse: false,

@@ -20,7 +20,7 @@ const h = require('../../emulator');
     throw new Error('the npm package emulators is missing: run scripts/setup.sh test (npm ci in emulator/)');
   }
   for (const com of ['PROBE', 'FIXTURE', 'LOADER', 'LEFTOVER']) h.builtCom(`${com}.COM`);
-  const cores = process.env.E2E_CORE ? process.env.E2E_CORE.split(',') : h.CORES;
+  const cores = process.env.E2E_CORE ? process.env.E2E_CORE.split(',') : h.CORE_IDS;
   for (const core of cores) {
     const font = await h.loadFont(core);
     console.log(`${core}: font of ${new Set(font.glyphs).size} distinct glyphs`);

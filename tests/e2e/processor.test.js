@@ -9,17 +9,17 @@ const c = require('./checks');
 // The startup's processor test comes before anything else: on an 8086 or a
 // 286 the only trace of a run is its line.
 c.coreTest('on an 8086 and a 286: "386 or later required", exit code 1, nothing else touched', {
-  skip: (core) => core === 'dosbox' && 'the DOSBox core emulates no processor older than the 386',
+  skip: (core) => !h.core(core).supports.olderProcessors && `the ${h.coreName(core)} core emulates no processor older than the 386`,
 }, async (t, core) => {
   for (const cputype of ['8086', '286']) {
     const cpu = `${cputype === '8086' ? 'an' : 'a'} ${cputype}`;
-    const names = Object.keys(c.PROGRAMS);
+    const names = Object.keys(c.plainRuns());
     const r = await h.runSequence({
       core,
       cputype,
       // a screen, cursor, colour register 0 and mask nothing else sets
       setup: ['PROBE A 1E C 00 03 D 11 22 33 P B8'],
-      runs: names.map((n) => ({ com: c.PROGRAMS[n].com })),
+      runs: names.map((n) => ({ com: c.plainRuns()[n].com })),
       timeout: 30000,
     }).catch((e) => {
       const stuck = names[(e.partial || []).length];

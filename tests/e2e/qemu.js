@@ -125,16 +125,28 @@ class QemuMachine extends FirmwareMachine {
   }
 }
 
-async function start(image, { label = NAME } = {}) {
+// image: the floppy's bytes; harddisk: on the first IDE disk instead,
+// booted from there, as a PC boots a USB stick that it takes for a hard disk.
+// A start that fails leaves neither the emulator nor its folder behind.
+async function start(image, { label = NAME, harddisk = false } = {}) {
   const m = new QemuMachine(label);
   m.dir = fs.mkdtempSync(path.join(os.tmpdir(), 'dospack-qemu-'));
+  try {
+    return await boot(m, image, label, harddisk);
+  } catch (e) {
+    await m.close();
+    throw e;
+  }
+}
+
+async function boot(m, image, label, harddisk) {
   const disk = path.join(m.dir, 'floppy.img');
   const sock = path.join(m.dir, 'qmp.sock');
   fs.writeFileSync(disk, image);
   m.proc = spawn(BINARY, [
     '-machine', 'pc', '-accel', 'tcg', '-m', '16', '-vga', 'std',
     '-display', 'none', '-monitor', 'none', '-serial', 'none', '-parallel', 'none', '-nic', 'none',
-    '-drive', `file=${disk},format=raw,if=floppy,index=0`, '-boot', 'a', '-no-reboot',
+    '-drive', `file=${disk},format=raw,if=${harddisk ? 'ide' : 'floppy'},index=0`, '-boot', harddisk ? 'c' : 'a', '-no-reboot',
     '-debugcon', 'stdio', '-global', 'isa-debugcon.iobase=0xe9',
     '-device', 'isa-debug-exit,iobase=0xf4,iosize=0x04',
     '-qmp', `unix:${sock},server=on,wait=off`,
@@ -149,23 +161,20 @@ async function start(image, { label = NAME } = {}) {
     for (const waiter of m.pending.values()) waiter.resolve(null);
     m.pending.clear();
   });
-  const until = Date.now() + 10000;
-  for (;;) {
+  let refused = null;
+  m.socket = await h.poll(async () => {
     m.checkAlive();
-    if (fs.existsSync(sock)) {
-      try {
-        m.socket = await new Promise((resolve, reject) => {
-          const s = net.createConnection(sock, () => resolve(s));
-          s.once('error', reject);
-        });
-        break;
-      } catch (e) {
-        if (Date.now() > until) throw e;
-      }
+    if (!fs.existsSync(sock)) return null;
+    try {
+      return await new Promise((resolve, reject) => {
+        const s = net.createConnection(sock, () => resolve(s));
+        s.once('error', reject);
+      });
+    } catch (e) {
+      refused = e;
+      return null;
     }
-    if (Date.now() > until) throw new Error(`${label}: no QMP socket within 10 s`);
-    await h.sleep(20);
-  }
+  }, { timeout: 10000, every: 20, fail: () => (refused ? `${label}: QMP socket: ${refused.message}` : `${label}: no QMP socket within 10 s`) });
   m.socket.setEncoding('utf8');
   m.socket.on('data', (d) => m.onQmp(d));
   m.socket.on('error', () => {});

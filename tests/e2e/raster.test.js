@@ -92,8 +92,9 @@ for (const startup of [0x07, 0x17]) {
 }
 
 c.coreTest('bars: pure blue rising and falling over many levels, standing still from frame to frame', async (t, core) => {
-  // The DOSBox core keeps 32 levels of blue, DOSBox-X all 64.
-  const minLevels = core === 'dosbox' ? 24 : 48;
+  // A core that keeps 5 bits of each intensity shows 32 levels of blue,
+  // one that keeps 6 all 64: three quarters of them at least.
+  const minLevels = (3 << h.core(core).supports.dacBits) / 4;
   await h.runProgram({
     core, com: 'RASTER.COM',
     during: async (s) => {

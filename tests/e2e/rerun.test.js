@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const h = require('../../emulator');
 const c = require('./checks');
 
-for (const [name, prog] of Object.entries(c.PROGRAMS)) {
+for (const [name, prog] of Object.entries(c.plainRuns())) {
   c.coreTest(`${name} twice in a row: the second run goes as the first, the clock runs after each`, async (t, core) => {
     const r = await h.runSequence({
       core,

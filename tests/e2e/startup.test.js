@@ -29,7 +29,7 @@ const variants = [
   { name: 'started from the graphics mode 13h', probe: 'M 13 @' },
 ];
 
-for (const [name, prog] of Object.entries(c.PROGRAMS)) {
+for (const [name, prog] of Object.entries(c.plainRuns())) {
   c.coreTest(`${name}: the same from mode 13h, with a command tail and over garbage`, async (t, core) => {
     const r = await h.runSequence({
       core,
@@ -49,7 +49,7 @@ for (const [name, prog] of Object.entries(c.PROGRAMS)) {
 // cursor all go to the page on the screen. The drive waits for the screen
 // in the frames, which show the page shown; the probe reads that page.
 for (const name of ['raster', 'mousestat']) {
-  const prog = c.PROGRAMS[name];
+  const prog = c.plainRuns()[name];
   c.coreTest(`${name}: started with display page 1 shown, it shows its screen on page 0`, async (t, core) => {
     const r = await h.runProgram({
       core, com: prog.com, files: [h.builtCom('LEFTOVER.COM')], setup: ['LEFTOVER P'], during: prog.drive,

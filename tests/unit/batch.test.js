@@ -1,10 +1,16 @@
 'use strict';
-// web/batch.js: the page's batch file, run line by line under a model of the
+// web/batch.mjs: the page's batch file, run line by line under a model of the
 // DOS shell's few commands it uses (set, if errorlevel, echo to a file, labels).
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { runBatch, exitCodeOf, exitCodeText, START_FILE, END_FILE } = require('../../web/batch');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { execFileSync } = require('child_process');
+const {
+  runBatch, runFiles, exitCodeOf, exitCodeText, START_FILE, END_FILE, FRAMES_FILE, FRAMES_COM,
+} = require('../../web/batch.mjs');
 
 // What the batch file writes, in order, when `file` ends with `code`.
 function shell(batch, file, code) {
@@ -24,6 +30,9 @@ function shell(batch, file, code) {
     } else if (expanded === file) {
       errorlevel = code;
       written.push(['ran', file]);
+    } else if (expanded === FRAMES_FILE) {
+      errorlevel = 0;
+      written.push(['ran', FRAMES_FILE]);
     } else if (expanded === 'goto hold') {
       return 'hold';
     } else {
@@ -35,12 +44,26 @@ function shell(batch, file, code) {
   return written;
 }
 
-test('the batch file marks the start, runs the program and writes its exact exit code', () => {
+test('the batch file marks the start, runs the program, waits for its screen and writes its exact exit code', () => {
   const batch = runBatch('RASTER.COM');
   assert.ok(batch.endsWith('\r\n') && !/[^\r]\n/.test(batch), 'CR LF lines');
   for (let code = 0; code <= 255; code++) {
     assert.deepEqual(shell(batch, 'RASTER.COM', code),
-      [[START_FILE, 'RASTER.COM'], ['ran', 'RASTER.COM'], [END_FILE, String(code)]], `exit code ${code}`);
+      [[START_FILE, 'RASTER.COM'], ['ran', 'RASTER.COM'], ['ran', FRAMES_FILE], [END_FILE, String(code)]], `exit code ${code}`);
+  }
+  const files = runFiles('RASTER.COM', Uint8Array.of(0xc3));
+  assert.deepEqual(files.map((f) => f.path), ['RASTER.COM', FRAMES_FILE, '_RUN.BAT']);
+  assert.equal(new TextDecoder().decode(files[2].contents), batch);
+});
+
+test('the frame wait\'s bytes are what nasm makes of FRAMES.ASM', () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'frames-'));
+  try {
+    const out = path.join(dir, 'FRAMES.COM');
+    execFileSync('nasm', ['-f', 'bin', '-o', out, path.join(__dirname, '../../web/FRAMES.ASM')]);
+    assert.deepEqual(new Uint8Array(fs.readFileSync(out)), FRAMES_COM);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
   }
 });
 

@@ -87,3 +87,12 @@ test('the counting window is read from BENCHRUN\'s source', () => {
   assert.throws(() => fit.mouseWindowTicks(path.join(dir, 'b.asm')), /defines no WINDOW/);
   fs.rmSync(dir, { recursive: true });
 });
+
+test('lineFit: the least-squares line through points, and how far they lie from it', () => {
+  const exact = fit.lineFit([[3000, 24], [10000, 52], [30000, 132]]);
+  assert.ok(Math.abs(exact.intercept - 12) < 1e-9 && Math.abs(exact.slope - 0.004) < 1e-12 && exact.rms < 1e-9);
+  const off = fit.lineFit([[0, 0], [1, 2], [2, 0]]);
+  assert.ok(Math.abs(off.slope) < 1e-12 && Math.abs(off.intercept - 2 / 3) < 1e-12);
+  assert.ok(Math.abs(off.rms - Math.sqrt(8 / 9)) < 1e-12);
+  assert.throws(() => fit.lineFit([[1, 1]]), /two points/);
+});

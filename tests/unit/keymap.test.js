@@ -1,9 +1,9 @@
 'use strict';
-// web/keymap.js: the page's keyboard over the one key table.
+// web/keymap.mjs: the page's keyboard over the one key table.
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { keyFor } = require('../../web/keymap');
+const { keyFor } = require('../../web/keymap.mjs');
 
 // The DOM codes of a PC keyboard (the 102-key one, with the key left of Z),
 // but Tab, which leaves the screen, and Pause, which goes only with Ctrl;

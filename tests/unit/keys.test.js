@@ -1,13 +1,10 @@
 'use strict';
-// emulator/keys.js: the one key table, the names of keys, the mouse
+// emulator/keys.mjs: the one key table, the names of keys, the mouse
 // buttons, and the file loaded the way the page loads it.
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('fs');
-const path = require('path');
-const vm = require('vm');
-const { KEY, keyCode, MOUSE, mouseButton } = require('../../emulator/keys');
+const { KEY, keyCode, MOUSE, mouseButton } = require('../../emulator/keys.mjs');
 
 test('the table gives the emulator\'s (GLFW) codes by the browser\'s key names, each code once', () => {
   for (const [name, code] of [['KeyA', 65], ['KeyZ', 90], ['Digit0', 48], ['Digit9', 57], ['Space', 32],
@@ -39,9 +36,8 @@ test('mouse buttons: the browser\'s 0 left, 1 middle, 2 right to the emulator\'s
   assert.strictEqual(mouseButton(3), undefined);
 });
 
-test('as a plain script, the way the page loads it, it sets the global dosKeys', () => {
-  const page = vm.createContext({});
-  vm.runInContext(fs.readFileSync(path.join(__dirname, '../../emulator/keys.js'), 'utf8'), page);
-  assert.strictEqual(vm.runInContext('dosKeys.KEY.Escape', page), 256);
-  assert.strictEqual(vm.runInContext('dosKeys.keyCode("Esc")', page), 256);
+test('the page imports the same table as an ES module that Node requires', async () => {
+  const imported = await import('../../emulator/keys.mjs');
+  assert.strictEqual(imported.KEY, KEY);
+  assert.strictEqual(imported.keyCode('Esc'), 256);
 });

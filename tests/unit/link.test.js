@@ -1,9 +1,9 @@
 'use strict';
-// web/link.js: the page's settings in its link.
+// web/link.mjs: the page's settings in its link.
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { readLink, linkHash } = require('../../web/link');
+const { readLink, linkHash } = require('../../web/link.mjs');
 
 const CHOICES = {
   programs: ['mousestat', 'raster', 'farewell'], cycles: [1000, 3000, 10000], cores: ['dosboxx', 'dosbox'],

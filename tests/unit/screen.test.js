@@ -1,13 +1,16 @@
 'use strict';
-// emulator/screen.js: glyphs read off a font table, and text and colours
-// read back from frames drawn here with a made-up font.
+// emulator/screen.mjs: glyphs read off a font table, and text and colours
+// read back from frames drawn here with a made-up font and from real
+// screens of the three programs on both cores (screens/).
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
-const vm = require('vm');
-const { glyphsFromFrame, makeFont, decodeText, UNKNOWN } = require('../../emulator/screen');
+const zlib = require('zlib');
+const { glyphsFromFrame, makeFont, decodeText, UNKNOWN } = require('../../emulator/screen.mjs');
+const { unpackGlyphs } = require('../../web/view.mjs');
+const { FAREWELL_TEXT } = require('../texts');
 
 // 256 glyphs of 9 x 16 as '0'/'1' strings, row by row: 0, 32 and 255 blank
 // as in the emulators' fonts, 196 the horizontal line (row 8), every other
@@ -77,13 +80,14 @@ test('a cell that is no glyph reads as U+FFFD', () => {
 const bars = (x, y) => 0x40 + 3 * y;
 const wideBars = (x, y) => 0x40 + 3 * (y >> 1);
 
-test('over a new colour every scan line a blank reads as one; where one scan line of it is a glyph, the ink of a known cell settles it', () => {
+test('over a new colour every scan line a blank reads as one, also where one scan line of it would be a glyph; fg and inkOf agree', () => {
   const wide = decodeText(drawText(['H '], { ink: () => 0xffffff, paper: wideBars }), FONT, { cols: 2, rows: 1 });
   assert.strictEqual(wide.rows[0], 'H ');
   assert.strictEqual(wide.cells[0][1].bg, 0x40);
-  // scan line 8 of the blank alone, in its own blue, is the line glyph
+  // scan line 8 of the blank, in a blue of its own across the screen, is
+  // background, not the line glyph
   const frame = drawText(['H '], { ink: () => 0xffffff, paper: bars });
-  assert.strictEqual(decodeText(frame, FONT, { cols: 2, rows: 1 }).rows[0][1], String.fromCharCode(LINE));
+  assert.strictEqual(decodeText(frame, FONT, { cols: 2, rows: 1 }).rows[0], 'H ');
   const scr = decodeText(frame, FONT, { cols: 2, rows: 1, inkOf: [0, 0] });
   assert.strictEqual(scr.rows[0], 'H ');
   assert.strictEqual(scr.cells[0][0].fg, 0xffffff);
@@ -117,8 +121,37 @@ test('glyphsFromFrame reads the 256 glyphs off the font table, and nothing off a
   assert.strictEqual(glyphsFromFrame(drawText(['AB'])), null);
 });
 
-test('as a plain script, the way the page loads it, it sets the global dosScreen', () => {
-  const page = vm.createContext({});
-  vm.runInContext(fs.readFileSync(path.join(__dirname, '../../emulator/screen.js'), 'utf8'), page);
-  assert.strictEqual(vm.runInContext('typeof dosScreen.decodeText', page), 'function');
+// Real screens: each program as the page runs it, on each core, the text
+// cursor shown and not (screens/capture.js took them from the emulators),
+// read with the page's font. Raster's bars give many of its cells a
+// background of a new colour every scan line; its rows of text and the
+// cursor below them sit on them.
+const PAGE_FONT = makeFont(unpackGlyphs(JSON.parse(fs.readFileSync(path.join(__dirname, '../../web/font.json'), 'utf8')).glyphs));
+const SCREENS = {
+  raster: {
+    0: `${' '.repeat(33)}HI EVERYONE !`,
+    1: `${' '.repeat(33)}-------------`,
+    2: `${' '.repeat(9)}This is the example for the RASTER EFFECT wrote by VELDRANO`,
+    19: `${' '.repeat(28)}Press Any Key To Continue`,
+  },
+  mousestat: { 0: 'Mouse Installed !', 1: '"ESC" To Exit..', 2: 'X = 40', 3: 'Y = 12', 4: 'BUTTONS = NONE' },
+  farewell: { 0: FAREWELL_TEXT },
+};
+
+test('real screens of the three programs read as what they wrote, over raster\'s bars and under the cursor, on both cores', () => {
+  for (const [program, rows] of Object.entries(SCREENS)) {
+    for (const core of ['dosboxx', 'dosbox']) {
+      for (const kind of ['cursor', 'plain']) {
+        const file = path.join(__dirname, 'screens', `${program}-${core}-${kind}.rgb.gz`);
+        const scr = decodeText({ rgb: zlib.gunzipSync(fs.readFileSync(file)), width: 720, height: 400 }, PAGE_FONT);
+        const want = Array.from({ length: 25 }, (_, r) => rows[r] || '');
+        assert.deepStrictEqual(scr.rows.map((r) => r.trimEnd()), want, `${program} on ${core}, ${kind}`);
+      }
+    }
+  }
+});
+
+test('a line-drawing character on a plain background still reads as one', () => {
+  const scr = decodeText(drawText([`a${String.fromCharCode(LINE)}b   `]), FONT, { cols: 6, rows: 1 });
+  assert.strictEqual(scr.rows[0], `a${String.fromCharCode(LINE)}b   `);
 });

@@ -1,10 +1,10 @@
 'use strict';
-// web/touch.js: gestures as the DOS mouse: each case is a list of pointer
+// web/touch.mjs: gestures as the DOS mouse: each case is a list of pointer
 // events [what, id, x, y, t] (timer: [timer, t]) and the actions they give.
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { createGestures } = require('../../web/touch');
+const { createGestures } = require('../../web/touch.mjs');
 
 function play(events) {
   const g = createGestures({ tapMs: 350, tapPx: 12, longMs: 500 });

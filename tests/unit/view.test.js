@@ -1,10 +1,13 @@
 'use strict';
-// web/view.js: the screen's scaling, the screenshot's size, the text view's
+// web/view.mjs: the screen's scaling, the screenshot's size, the text view's
 // news and the font's packing.
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { crisp, shotSize, fillImage, changedRows, CP437, screenRows, packGlyphs, unpackGlyphs } = require('../../web/view');
+const fs = require('fs');
+const path = require('path');
+const zlib = require('zlib');
+const { crisp, shotSize, fillImage, areaResample, changedRows, CP437, screenRows, packGlyphs, unpackGlyphs } = require('../../web/view.mjs');
 
 test('the screen is crisp only where it has a device pixel for every pixel of the picture', () => {
   for (const [box, dpr, picture, want] of [
@@ -63,5 +66,31 @@ test('the screen\'s characters read as the PC shows them (code page 437)', () =>
     assert.strictEqual(CP437[code], ch, `code ${code}`);
   }
   const cell = (code) => ({ code });
-  assert.deepEqual(screenRows({ cells: [[cell(72), cell(105), cell(32)], [cell(219), cell(null), cell(0)]] }), ['Hi', '█\uFFFD']);
+  assert.deepEqual(screenRows({ cells: [[cell(72), cell(105), cell(32)], [cell(219), cell(null), cell(0)]] }), ['Hi', '█']);
+});
+
+test('drawn smaller, the area-averaged resample keeps every scan line of text and the picture\'s mean', () => {
+  // mousestat's real screen (screen.test.js's fixtures), light grey on black
+  const rgb = zlib.gunzipSync(fs.readFileSync(path.join(__dirname, 'screens', 'mousestat-dosbox-plain.rgb.gz')));
+  const frame = { rgb, width: 720, height: 400 };
+  const lit = (pic, w, y, bytes) => { let m = 0; for (let x = 0; x < w; x++) m = Math.max(m, pic[(y * w + x) * bytes]); return m; };
+  for (const [w, h] of [[320, 240], [390, 292], [719, 399], [200, 150]]) {
+    const out = new Uint8ClampedArray(w * h * 4);
+    areaResample(frame, w, h, out);
+    // Each lit scan line of the picture lights a row it falls on, with at
+    // least half of the light its share of that row gives.
+    for (let y = 0; y < 400; y++) {
+      const m = lit(rgb, 720, y, 3);
+      if (!m) continue;
+      const rows = [Math.floor((y * h) / 400), Math.min(h - 1, Math.floor(((y + 1) * h - 1e-6) / 400))];
+      const least = (m * Math.min(1, h / 400)) / 2;
+      assert.ok(Math.max(...rows.map((row) => lit(out, w, row, 4))) >= least - 1, `${w}x${h}: scan line ${y} is lost (rows ${rows})`);
+    }
+    let sumIn = 0;
+    let sumOut = 0;
+    for (let i = 0; i < rgb.length; i += 3) sumIn += rgb[i];
+    for (let i = 0; i < out.length; i += 4) sumOut += out[i];
+    assert.ok(Math.abs(sumIn / (720 * 400) - sumOut / (w * h)) < 0.5, `${w}x${h}: the mean changed`);
+    assert.ok(out.every((v, i) => i % 4 !== 3 || v === 255));
+  }
 });

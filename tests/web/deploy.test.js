@@ -25,11 +25,14 @@ const { serve } = require('../../web/serve');
 const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'dospack-deploy-'));
 const TITLES = { A: 'HI EVERYONE !', B: 'HI EVERYBODY!' };
 const sites = {};
+// What the page's build takes from the build folder: the programs and the
+// floppy's boot loader.
+const BUILT = [...programs().map((p) => p.dos), 'DOSBOOT.BIN'];
 before(() => {
   // B's programs: raster with its title changed, the others as they are.
   const binB = path.join(tmp, 'bin-b');
   fs.mkdirSync(binB);
-  for (const p of programs()) fs.copyFileSync(path.join(DOS_BIN, p.dos), path.join(binB, p.dos));
+  for (const f of BUILT) fs.copyFileSync(path.join(DOS_BIN, f), path.join(binB, f));
   const raster = fs.readFileSync(path.join(DOS_BIN, 'RASTER.COM'), 'latin1');
   assert.equal(raster.split(TITLES.A).length, 2, "raster's title, once in RASTER.COM");
   fs.writeFileSync(path.join(binB, 'RASTER.COM'), raster.replace(TITLES.A, TITLES.B), 'latin1');
@@ -44,14 +47,16 @@ function dateBack(dir, ms) {
   for (const e of fs.readdirSync(dir, { withFileTypes: true, recursive: true })) fs.utimesSync(path.join(e.parentPath ?? e.path, e.name), when, when);
 }
 
-const rasterUrl = (site) => `dos/${fs.readdirSync(path.join(site.out, 'dos')).find((f) => f.startsWith('RASTER.'))}`;
+// The name of a build, as its page carries it.
+const BUILD_META = /<meta name="dospack-build" content="([0-9a-f]+)">/;
+const buildOf = (site) => BUILD_META.exec(fs.readFileSync(path.join(site.out, 'index.html'), 'utf8'))[1];
 
-// The build a tab's page is of (by the RASTER.COM it names) and the build
-// of the raster it shows (by its title), once raster runs.
+// The build a tab's page is of and the build of the raster it shows (by
+// its title), once raster runs.
 async function shown(page) {
   await waitRunning(page, 'raster');
-  const url = await page.evaluate(() => window.DOSPACK.programs.raster.url);
-  const pageBuild = Object.keys(sites).find((k) => url === rasterUrl(sites[k]));
+  const build = await page.evaluate(() => document.querySelector('meta[name="dospack-build"]').content);
+  const pageBuild = Object.keys(sites).find((k) => build === buildOf(sites[k]));
   const programBuild = await waitFor(async () => {
     const title = (await screenRows(await canvasPicture(page)))[0] || '';
     return Object.keys(TITLES).find((k) => title.includes(TITLES[k]));
@@ -71,9 +76,15 @@ async function scenario(t, { url, deploy, goOffline }) {
 
   await deploy();
   const tab = await openWatched(browser.context, `${url}#program=raster`);
-  assert.equal(await shown(tab.page), 'page A, program A', 'the first load after the deploy: build A whole, from its worker');
-  // Its worker's update is B's worker, which takes charge of the page.
-  await waitFor(() => tab.page.evaluate(() => window.dospackOffline.newBuild), { what: 'the page to learn of build B' });
+  // Build A from its worker, which finds B on the server and keeps it whole;
+  // the page says so and takes B at its next run (or, when B was kept
+  // before A's program started, at once).
+  const firstLoad = await shown(tab.page);
+  assert.ok(['page A, program A', 'page B, program B'].includes(firstLoad), `the first load after the deploy: ${firstLoad}`);
+  if (firstLoad === 'page A, program A') {
+    await waitFor(() => tab.page.evaluate(() => window.dospackOffline.newBuild), { what: 'the page to learn of build B' });
+    assert.match(await tab.page.locator('#new-build').textContent(), /A new version of this page is ready: it starts with the next run\./);
+  }
   await tab.page.reload();
   assert.equal(await shown(tab.page), 'page B, program B', 'the second load after the deploy');
   await waitKept(tab.page);
@@ -88,6 +99,14 @@ async function scenario(t, { url, deploy, goOffline }) {
     await waitRunning(offline.page, name);
   }
   assert.deepEqual([offline.seen.failed, offline.seen.errors], [[], []], 'offline');
+  // A core never played here: plain words, and no program's screen left.
+  await offline.page.evaluate(() => { location.hash = 'program=raster&core=dosbox'; });
+  const failed = await waitFor(async () => {
+    const s = await offline.page.evaluate(() => ({ state: window.dospack.state, core: window.dospack.core, said: document.getElementById('status').textContent }));
+    return s.core === 'dosbox' && s.state === 'failed' && /needs the network/.test(s.said) && s;
+  }, { what: 'the start on a core not kept to fail' });
+  assert.match(failed.said, /^DOSBox is not kept on this device yet: it needs the network once\./);
+  assert.ok((await canvasPicture(offline.page)).rgb.every((b) => b === 0), 'the screen still shows a program');
 }
 
 test('a deploy on a plain static server that keeps the files\' dates: whole builds, B by the second load, offline every program', async (t) => {
@@ -130,7 +149,7 @@ test('the development server after a rebuild: whole builds, B by the second load
   const out = path.join(tmp, 'dev');
   const binOf = (site) => path.join(tmp, `bin-${site}`);
   fs.mkdirSync(binOf('a'));
-  for (const p of programs()) fs.copyFileSync(path.join(DOS_BIN, p.dos), path.join(binOf('a'), p.dos));
+  for (const f of BUILT) fs.copyFileSync(path.join(DOS_BIN, f), path.join(binOf('a'), f));
   build(out, { dosBin: binOf('a') });
   const port = await freePort();
   let server = await serve(out, port);

@@ -16,7 +16,7 @@ const { spawn } = require('child_process');
 const {
   REPO, waitFor, launchBrowser, startCountingServer, openWatched, waitKept, waitRunning, waitText,
 } = require('../../browser');
-const { DOS_BIN } = require('../../emulator');
+const { DOS_BIN, cores, PAGE_CORE, defaultCycles } = require('../../emulator');
 const { build } = require('../../web/build');
 
 const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'dospack-load-'));
@@ -26,7 +26,8 @@ before(() => {
 });
 after(() => fs.rmSync(tmp, { recursive: true, force: true }));
 
-const CORES = { dosboxx: 'wdosbox-x', dosbox: 'wdosbox' };
+// Each core and the name of its script in the emulator package.
+const CORES = Object.fromEntries(cores().map((c) => [c.id, c.files.script]));
 // The built folder's file of that name before hashing (emulators/wdosbox.wasm).
 const hashedFile = (name) => {
   const dir = path.dirname(name);
@@ -96,7 +97,7 @@ for (const [core, glue] of Object.entries(CORES)) {
       await browser.close();
       await server.stop();
     });
-    const url = `${server.url}#program=raster&cycles=3000&core=${core}`;
+    const url = `${server.url}#program=raster&cycles=${defaultCycles()}&core=${core}`;
 
     const cold = await openWatched(browser.context, url);
     await waitRunning(cold.page, 'raster');
@@ -137,7 +138,8 @@ for (const [core, glue] of Object.entries(CORES)) {
     await server.stop();
     const offline = await openWatched(browser.context, url);
     await waitRunning(offline.page, 'raster');
-    if (core === 'dosboxx') await waitText(offline.page, 0, 'HI EVERYONE !');
+    // (the text is read with the font of the page's own core)
+    if (core === PAGE_CORE) await waitText(offline.page, 0, 'HI EVERYONE !');
     assert.deepEqual([offline.seen.failed, offline.seen.errors], [[], []]);
   });
 }

@@ -7,44 +7,18 @@
 //
 // DOS_BIN names the folder with the built .COM files (default build/).
 
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 
 const {
-  sleep, waitFor, launchBrowser, startServer, openChecked, state, waitRunning, waitEnded, canvasPicture,
-  screenFont, waitText, buttonsShown, cellPoint, pressKey,
+  sleep, waitFor, state, waitRunning, waitEnded, canvasPicture,
+  waitText, buttonsShown, cellPoint, pressKey,
 } = require('../../browser');
 const { pixel } = require('../../emulator');
+const { DESK, phone, pageTabs } = require('./tabs');
 
-const DEVICES = {
-  desk: { viewport: { width: 1280, height: 800 } },
-  phone: { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 3 },
-};
-
-let server;
-const browsers = {};
-
-before(async () => {
-  let desk;
-  let phone;
-  // The screen font is learned here once, not inside a test's wait.
-  [server, , desk, phone] = await Promise.all([
-    startServer(), screenFont(), launchBrowser(DEVICES.desk), launchBrowser(DEVICES.phone),
-  ]);
-  Object.assign(browsers, { desk, phone });
-});
-
-after(async () => {
-  await Promise.all(Object.values(browsers).map((b) => b.close()));
-  await server?.stop();
-});
-
-// A fresh tab on `device` at the page's url + suffix; when the test ends its
-// requests are checked and it is closed.
-async function open(t, device, suffix = '') {
-  return (await openChecked(t, browsers[device].context, server.url + suffix)).page;
-}
+const { open } = pageTabs({ desk: DESK, phone: phone(3) });
 
 // Presses a key of the on-screen bar as the device does: a tap on the
 // phone, a click at the desk (where the bar first has to be shown).

@@ -7,46 +7,25 @@
 //
 // DOS_BIN names the folder with the built .COM files (default build/).
 
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 
 const {
-  sleep, waitFor, launchBrowser, startServer, openChecked, state, waitRunning, waitEnded, canvasPicture,
-  screenFont, waitText, buttonsShown, cellPoint, pressKey,
+  sleep, waitFor, state, waitRunning, waitEnded, canvasPicture,
+  waitText, buttonsShown, cellPoint, pressKey,
 } = require('../../browser');
 const { FAREWELL_TEXT } = require('../texts');
+const { DESK, phone, pageTabs } = require('./tabs');
 
-const DEVICES = {
-  desk: { viewport: { width: 1280, height: 800 } },
-  phone1: { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 1 },
-  phone3: { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 3 },
-};
-
-let server;
-const browsers = {};
-
-before(async () => {
-  // No service worker: a test stands in for a program's file, which only
-  // requests of the page itself let it do. The screen font is learned here
-  // once, not inside a test's wait.
-  const launched = await Promise.all([startServer(), screenFont(),
-    ...Object.values(DEVICES).map((d) => launchBrowser({ ...d, serviceWorkers: 'block' }))]);
-  [server] = launched;
-  Object.keys(DEVICES).forEach((name, i) => { browsers[name] = launched[2 + i]; });
-});
-
-after(async () => {
-  await Promise.all(Object.values(browsers).map((b) => b.close()));
-  await server?.stop();
-});
-
-async function open(t, device, suffix = '') {
-  return (await openChecked(t, browsers[device].context, server.url + suffix)).page;
-}
+// No service worker (launchBrowser's default): a test stands in for a
+// program's file, which only requests of the page itself let it do.
+const DEVICES = { desk: DESK, phone1: phone(1), phone3: phone(3) };
+const tabs = pageTabs(DEVICES);
+const { open } = tabs;
 
 const visible = (page, selector) => page.locator(selector).isVisible();
 
-test('the screen is crisp where it has a device pixel for each of its pixels, smooth where smaller', async (t) => {
+test('the screen is crisp where it has a device pixel for each of its pixels, an area-averaged resample where smaller', async (t) => {
   for (const [device, smooth] of [['desk', false], ['phone1', true], ['phone3', false]]) {
     const page = await open(t, device, '#program=mousestat');
     await waitRunning(page, 'mousestat');
@@ -70,6 +49,12 @@ test('the screen is crisp where it has a device pixel for each of its pixels, sm
     };
     const scaling = () => page.locator('#screen').evaluate((c) => getComputedStyle(c).imageRendering);
     assert.equal(await scaling(), smooth ? 'auto' : 'pixelated', device);
+    // Smaller, an area-averaged resample at the box's device pixels lies over it.
+    assert.equal(await visible(page, '#screen-small'), smooth, `${device}: the resample shown`);
+    if (smooth) {
+      const [small, box] = await Promise.all([page.locator('#screen-small').evaluate((c) => [c.width, c.height]), page.locator('#screen').boundingBox()]);
+      assert.deepEqual(small, [Math.round(box.width), Math.round(box.height)], `${device}: the resample's pixels`);
+    }
     const n = await colours();
     assert.ok(smooth ? n > 4 : n <= 3, `${device}: ${n} colours on the screen`);
     if (device === 'desk') {
@@ -147,7 +132,7 @@ test('the exact exit code of a program is shown, on both cores', async (t) => {
     const page = await open(t, 'desk', `#program=mousestat&core=${core}`);
     await waitRunning(page, 'mousestat');
     // In place of RASTER.COM: mov ax, 4C00h + code; int 21h.
-    await page.route('**/dos/RASTER.COM', (route) => route.fulfill({
+    await page.route('**/dos/RASTER.*.COM', (route) => route.fulfill({
       contentType: 'application/octet-stream', body: Buffer.from([0xb8, code, 0x4c, 0xcd, 0x21]),
     }));
     await page.locator('#program').selectOption('raster');
@@ -260,7 +245,7 @@ test('the layout stays put while the program loads, runs, pauses and ends', asyn
 
 test('phone: the text view shows the screen\'s text at a size to read, tells changes politely and copies', async (t) => {
   const page = await open(t, 'phone1', '#program=mousestat');
-  await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(server.url).origin });
+  await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(tabs.server.url).origin });
   await waitRunning(page, 'mousestat');
   await waitText(page, 0, 'Mouse Installed !');
   assert.equal(await visible(page, '#text-view'), false);
