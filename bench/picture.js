@@ -37,7 +37,7 @@ function ratioPicture(groups, defaultCycles) {
   const out = [];
   out.push(`<svg xmlns="http://www.w3.org/2000/svg" width="${WIDTH}" height="${HEIGHT}" viewBox="0 0 ${WIDTH} ${HEIGHT}" font-family="sans-serif" font-size="12">`);
   out.push(`<rect width="${WIDTH}" height="${HEIGHT}" fill="#ffffff"/>`);
-  out.push(`<text x="${LEFT}" y="20" font-size="14">How fast ours runs against the tightest yardstick (1 = level, higher: ours ahead)</text>`);
+  out.push(`<text x="${LEFT}" y="20" font-size="14">How fast ours runs against the yardstick of its goal (1 = level, higher: ours ahead)</text>`);
   for (let v = lo; v <= hi + 1e-9; v += step) {
     const yy = num(y(v));
     out.push(`<line x1="${LEFT}" y1="${yy}" x2="${WIDTH - 10}" y2="${yy}" stroke="#e2e8f0"/>`);

@@ -194,6 +194,17 @@ function results(m, template = fs.readFileSync(TEMPLATE, 'utf8')) {
     return list(each);
   };
   const raster = byName.raster;
+  // Raster's loops not judged against: at how many settings the goal's is
+  // the tighter, and where ours is behind one of the others (in the terms
+  // of the verdicts: level is level to three places).
+  const others = raster.timed.filter((y) => !raster.goal.against.includes(y));
+  const goalTighter = standings.filter((s) => {
+    const f = settings.find((x) => x.core === s.core && x.cycles === s.cycles).figures.raster;
+    return others.every((y) => f[s.of.raster.against] >= f[y]);
+  }).length;
+  const behind = standings.flatMap((s) => others
+    .filter((y) => verdict(s.of.raster.ratios[y], 1, true) !== 'met')
+    .map((y) => `${fmt(s.of.raster.ratios[y], 3)} against ${raster.yardsticks[y]} on ${coreName(s.core)} at ${s.cycles}`));
   const lines = rasterLines(raster, settings);
   const firstLines = lines[0];
   const delayAt = (l, c) => l.fit.slope * c;
@@ -207,6 +218,8 @@ function results(m, template = fs.readFileSync(TEMPLATE, 'utf8')) {
     picture: PICTURE,
     tables: measures.map((x) => programTable(x, settings, defaultCycles)).join('\n\n'),
     raster_goal: goalText('raster'),
+    raster_tighter: `${goalTighter} of the ${standings.length}`,
+    raster_level: behind.length ? `at all but ${behind.length === 1 ? 'one' : behind.length}: ${list(behind)}` : 'at every one',
     farewell_goal: goalText('farewell'),
     mousestat_goal: goalText('mousestat'),
     raster_lines: rasterLinesTable(lines),

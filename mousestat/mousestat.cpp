@@ -123,8 +123,9 @@ void program_main()
     // once the byte at it has been taken: a read while it waits takes it
     // from under the BIOS (on some controllers cancelling its interrupt), a
     // key never recorded or a mouse packet out of step. Nor is the port
-    // read before the BIOS has the Esc: a mouse byte can come in at any
-    // moment between the status and the data read.
+    // read before the BIOS has an Esc: a mouse byte can still come in
+    // between the status and the data read, so both are left to the passes
+    // that may end.
     do {
         // The label from the state while the compiled code still holds the
         // buttons in a register; nothing shows it before row 5.

@@ -53,6 +53,7 @@ const { execFileSync } = require('child_process');
 const HERE = __dirname;
 const REPO = path.resolve(HERE, '..');
 const emulator = require('../emulator');
+const { moduleName, writeModules, ModuleError } = require('./modules');
 
 // The files index.html names, which get hashed names, besides the page's
 // first module (app.js).
@@ -173,45 +174,6 @@ function packScript(coreScripts, renamed) {
   return `// Made by web/build.js from programs.tsv, emulator/dosbox.conf and the emulator's font.\nexport default ${JSON.stringify(pack, null, 2)};\n${names}`;
 }
 
-// The built name of a module of the tree: web/NAME.mjs is NAME.js,
-// emulator/NAME.mjs lib/NAME.js, before its hash.
-function moduleName(file) {
-  const rel = path.relative(REPO, file).split(path.sep).join('/');
-  const m = /^(web|emulator)\/([\w-]+)\.m?js$/.exec(rel);
-  if (!m) throw new BuildError(`the page imports ${rel}, which is neither in web/ nor in emulator/`);
-  return `${m[1] === 'web' ? '' : 'lib/'}${m[2]}.js`;
-}
-
-// Relative specifiers of static imports and re-exports.
-const IMPORT = /(\bfrom\s*|\bimport\s*)(['"])(\.{1,2}\/[^'"]+)\2/g;
-
-// Writes the module `entry` and every module it imports, each under its
-// hashed name with its imports naming the hashed names of theirs (so a
-// change anywhere gives new names up to the first module). `made` holds
-// the contents of modules the build makes, by their path.
-function writeModules(entry, made, read, writeHashed, renamed) {
-  const done = new Map(); // file -> hashed name
-  const visiting = new Set();
-  const visit = (file) => {
-    if (done.has(file)) return done.get(file);
-    if (visiting.has(file)) throw new BuildError(`the page's modules import each other in a circle at ${file}`);
-    visiting.add(file);
-    const name = moduleName(file);
-    let text = Object.hasOwn(made, file) ? made[file] : read(file).toString('utf8');
-    text = text.replace(IMPORT, (all, lead, quote, spec) => {
-      const target = visit(path.resolve(path.dirname(file), spec));
-      let rel = path.posix.relative(path.posix.dirname(name), target);
-      if (!rel.startsWith('.')) rel = `./${rel}`;
-      return `${lead}${quote}${rel}${quote}`;
-    });
-    writeHashed(name, Buffer.from(text));
-    visiting.delete(file);
-    done.set(file, renamed.get(name));
-    return renamed.get(name);
-  };
-  visit(entry);
-}
-
 function copy(from, to) {
   if (!fs.existsSync(from)) throw new BuildError(`missing ${from}`);
   fs.copyFileSync(from, to);
@@ -253,7 +215,11 @@ function writeBuild(tmp, { dosBin = process.env.DOS_BIN || path.join(REPO, 'buil
     fs.writeFileSync(path.join(tmp, 'emulators', `${base}.${hash}.wasm`), wasm);
   }
   for (const p of PROGRAMS) writeHashed(`dos/${p}`, read(path.join(bin, p)));
-  writeModules(ENTRY_MODULE, { [PACK_MODULE]: packScript(coreScripts, renamed) }, read, writeHashed, renamed);
+  try {
+    writeModules(ENTRY_MODULE, { [PACK_MODULE]: packScript(coreScripts, renamed) }, read, writeHashed, renamed);
+  } catch (e) {
+    throw e instanceof ModuleError ? new BuildError(e.message) : e;
+  }
   copy(path.join(emu.root, 'LICENSE'), path.join(tmp, 'emulators', 'LICENSE.txt'));
   // The release files for download, from the programs the page plays.
   try {

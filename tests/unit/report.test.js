@@ -1,8 +1,8 @@
 'use strict';
 // bench/report.js and bench/picture.js: RESULTS.md and its picture from
 // measurements made up here, unlike the real ones so that a figure typed
-// into the template shows: the goals judged against the tighter yardstick,
-// raster's line fit, the template's names, the picture's bars.
+// into the template shows: the goals judged against the tighter yardstick
+// (raster's against its REP OUTSB loop, the other beside), raster's line fit, the template's names, the picture's bars.
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
@@ -20,7 +20,11 @@ function setting(core, cycles, { keep = 40, farewellRef = 75 } = {}) {
   return {
     core, cycles,
     figures: {
-      raster: { ours: rasterPasses(cycles, 14), ref: rasterPasses(cycles, 13), rep: rasterPasses(cycles, core === 'dosbox' ? 15 : 12) },
+      raster: {
+        ours: rasterPasses(cycles, 14),
+        ref: rasterPasses(cycles, core === 'dosbox' ? 13 : 15),
+        rep: rasterPasses(cycles, core === 'dosbox' ? 15 : 12),
+      },
       farewell: { ours: 60, ref: farewellRef },
       mousestat: { ours: 38, ref: 95, whole: 47.5, keep },
     },
@@ -62,10 +66,13 @@ test('verdicts as the tables show the ratio, ranges and lists as the prose write
 
 test('a goal is judged against the tighter of its yardsticks, whichever way the figure goes', () => {
   const raster = measures.find((m) => m.name === 'raster');
-  const s = standing(raster, { ours: 100, ref: 110, rep: 105 });
+  const both = { ...raster, goal: { against: ['ref', 'rep'], ratio: 1 } };
+  const s = standing(both, { ours: 100, ref: 110, rep: 105 });
   assert.strictEqual(s.against, 'ref');
   assert.ok(Math.abs(s.ratio - 100 / 110) < 1e-12);
-  assert.strictEqual(standing(raster, { ours: 100, ref: 90, rep: 95 }).against, 'rep');
+  assert.ok(Math.abs(s.ratios.rep - 100 / 105) < 1e-12, 'ours over each timed one beside');
+  assert.strictEqual(standing(both, { ours: 100, ref: 90, rep: 95 }).against, 'rep');
+  assert.strictEqual(standing(raster, { ours: 100, ref: 110, rep: 105 }).against, 'rep', 'raster: its REP OUTSB loop');
   const farewell = measures.find((m) => m.name === 'farewell');
   const f = standing(farewell, { ours: 50, ref: 40 });
   assert.ok(Math.abs(f.ratio - 1.25) < 1e-12, 'time ours over theirs');
@@ -78,7 +85,7 @@ test('raster\'s line fit parts a pass into its instructions and its port delays'
   assert.deepStrictEqual(lines.map((l) => l.core), ['dosboxx', 'dosbox']);
   const [x] = lines;
   const by = Object.fromEntries(x.loops.map((l) => [l.which, l.fit]));
-  for (const [which, instructions] of [['ours', 14], ['ref', 13], ['rep', 12]]) {
+  for (const [which, instructions] of [['ours', 14], ['ref', 15], ['rep', 12]]) {
     assert.ok(Math.abs(by[which].intercept - instructions) < 1e-9, `${which}: ${by[which].intercept}`);
     assert.ok(Math.abs(by[which].slope * 3000 - 12) < 1e-9, `${which}: delay ${by[which].slope * 3000}`);
   }
@@ -95,10 +102,15 @@ test('RESULTS.md: the goals\' verdicts and the prose\'s figures come from the me
   const md = results(measurements())['RESULTS.md'];
   const prose = md.replace(/\s*\n\s*/g, ' ');
   assert.doesNotMatch(md, /\{\{/);
-  // raster: ours 14 + 12 against 13 + 12 (ref) on DOSBox and 12 + 12 (rep) on DOSBox-X
-  assert.ok(prose.includes(`Raster, ours over the tighter of its two loops: ${(24 / 26).toFixed(3)} on DOSBox-X against RASTREP.COM`
-    + ` and ${(25 / 26).toFixed(3)} on DOSBox against RASTREF.COM.`), prose);
-  assert.match(md, /\| DOSBox \| 3000 \| .* \| 3\.8 % off \(RASTREF\.COM\) \|/);
+  // raster at 3000: ours 14 + 12 against 12 + 12 (rep) and 15 + 12 (ref) on
+  // DOSBox-X, 15 + 12 (rep) and 13 + 12 (ref) on DOSBox
+  assert.ok(prose.includes(`Raster, ours over RASTREP.COM, its REP OUTSB loop: ${(24 / 26).toFixed(3)} on DOSBox-X against RASTREP.COM`
+    + ` and ${(27 / 26).toFixed(3)} on DOSBox against RASTREP.COM.`), prose);
+  assert.match(md, /\| DOSBox-X \| 3000 \| .* \| 7\.7 % off \(RASTREP\.COM\) \|/);
+  assert.match(md, /\| DOSBox \| 3000 \| .* \| met \(RASTREP\.COM\) \|/);
+  assert.match(prose, /RASTREP\.COM is the tighter at 3 of the 6 settings/);
+  const behind = [3000, 10000, 30000].map((c) => `${(rasterPasses(c, 14) / rasterPasses(c, 13)).toFixed(3)} against RASTREF.COM on DOSBox at ${c}`);
+  assert.ok(prose.includes(`ours is level or ahead at all but 3: ${behind[0]}, ${behind[1]} and ${behind[2]}.`), prose);
   assert.match(prose, /Farewell, ours over its loop in drawing time: 0\.800 on DOSBox-X against FAREREF\.COM/);
   assert.match(md, /\| DOSBox-X \| 3000 \| 38\.00 \| 95\.00 \| 47\.50 \| 40\.00 \| 0\.400 \| 0\.800 \| 0\.950 \| met \(MOUSKEEP\.COM\) \|/);
   assert.match(md, /\| DOSBox-X \| 10000 \| .* \| 0\.950 \|  \|$/m, 'judged at the default speed only');
@@ -125,7 +137,7 @@ test('the picture: a bar for each program, core and setting as high as ours runs
   assert.match(svg, /^<svg [^>]*xmlns="http:\/\/www\.w3\.org\/2000\/svg"/);
   const titles = [...svg.matchAll(/<title>([^<]*)<\/title>/g)].map((m) => m[1]);
   assert.strictEqual(titles.length, 3 * 2 * 3);
-  assert.ok(titles.includes(`raster, DOSBox, cycles 3000: ${(25 / 26).toFixed(3)}`), titles.join('\n'));
+  assert.ok(titles.includes(`raster, DOSBox-X, cycles 3000: ${(24 / 26).toFixed(3)}`), titles.join('\n'));
   assert.ok(titles.includes('farewell, DOSBox-X, cycles 30000: 1.250'), 'the time the other way round');
   assert.strictEqual([...svg.matchAll(/stroke-dasharray/g)].length, 3 + 1, 'a goal line a program and the legend\'s');
   // bars stand on the axis and the faster one is the taller
@@ -133,7 +145,7 @@ test('the picture: a bar for each program, core and setting as high as ours runs
     const m = new RegExp(`<rect x="[\\d.]+" y="([\\d.]+)" width="\\d+" height="([\\d.]+)"[^>]*><title>${t.replace(/[.()]/g, '\\$&')}`).exec(svg);
     return { top: Number(m[1]), height: Number(m[2]) };
   };
-  const slow = bar(`raster, DOSBox, cycles 3000: ${(25 / 26).toFixed(3)}`);
+  const slow = bar(`raster, DOSBox-X, cycles 3000: ${(24 / 26).toFixed(3)}`);
   const fast = bar('farewell, DOSBox, cycles 3000: 1.250');
   assert.ok(fast.height > slow.height);
   assert.ok(Math.abs(slow.top + slow.height - (fast.top + fast.height)) < 0.2);

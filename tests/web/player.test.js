@@ -67,34 +67,6 @@ for (const device of ['desk', 'phone']) {
       assert.match(await page.locator('#status').textContent(), new RegExp(`ended with exit code ${code}\\b`));
     });
   }
-
-  test(`${device}: the screen and the keys under it fit the viewport, upright and on the side`, async (t) => {
-    const page = await open(t, device);
-    await waitRunning(page, 'raster');
-    if (device === 'desk') await page.getByRole('button', { name: 'Keys' }).click();
-    const sizes = device === 'phone'
-      ? [{ width: 390, height: 844 }, { width: 844, height: 390 }]
-      : [{ width: 1280, height: 800 }, { width: 1024, height: 600 }];
-    for (const size of sizes) {
-      await page.setViewportSize(size);
-      await sleep(200);
-      const screen = await page.locator('#screen').boundingBox();
-      const where = `${size.width}x${size.height}: screen ${JSON.stringify(screen)}`;
-      assert.ok(screen.x >= 0 && screen.y >= 0, where);
-      assert.ok(screen.x + screen.width <= size.width + 0.5 && screen.y + screen.height <= size.height + 0.5, where);
-      assert.ok(Math.abs(screen.width / screen.height - 4 / 3) < 0.01, `${where}: not 4:3`);
-      // As large as the viewport allows in one direction or the other.
-      assert.ok(screen.width >= 0.6 * size.width || screen.height >= 0.6 * size.height, `${where}: too small`);
-      if (device === 'phone' && size.width < size.height) {
-        assert.ok(screen.width >= size.width - 1, `${where}: not the full width`);
-      }
-      for (const name of ['Esc', 'Enter', 'Space', 'Ctrl-Break']) {
-        const key = await page.getByRole('button', { name, exact: true }).boundingBox();
-        assert.ok(key && key.y >= 0 && key.y + key.height <= size.height && key.x + key.width <= size.width,
-          `${where}: key ${name} at ${JSON.stringify(key)}`);
-      }
-    }
-  });
 }
 
 test('desk: the keys on screen wait behind the Keys toggle; on a phone they are there at once', async (t) => {

@@ -108,6 +108,9 @@ test('fullscreen has its own way out, and a program\'s end shows there', async (
     assert.equal(await visible(page, '#exit-fullscreen'), false, 'the way out before fullscreen');
     await page.getByRole('button', { name: 'Fullscreen' }).click();
     await waitFor(() => page.evaluate(() => document.fullscreenElement?.id === 'player'), { what: 'fullscreen', timeoutMs: 5000 });
+    // The page gives the screen the keyboard once fullscreen holds Esc for
+    // it (the keyboard lock): an Esc before that goes to the button.
+    await waitFor(() => page.evaluate(() => document.activeElement?.id === 'screen'), { what: 'the screen to take the keyboard', timeoutMs: 5000 });
     assert.equal(await visible(page, '#exit-fullscreen'), true, device);
     // Esc goes to the program, which ends: the end shows in fullscreen.
     if (device === 'desk') await pressKey(page, 'Escape');

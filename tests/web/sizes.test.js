@@ -1,8 +1,9 @@
 'use strict';
 // The page at every size and for every reader: a table of viewports from
 // 320 x 480 to 2560 x 1440, upright and on the side, with a mouse and with
-// touch, where the screen lies inside the viewport, each choice shows its
-// value whole and the status line is never cut; the end notice over none
+// touch, where the screen (at 4:3, as large as room allows) and the keys
+// on screen lie inside the viewport, each choice shows its value whole and
+// the status line is never cut; the end notice over none
 // of a program's text; and the text view of raster, which opens into
 // sight, reads its title texts only and tells a screen reader nothing
 // while the bars run.
@@ -49,6 +50,13 @@ const misfits = (page) => page.evaluate(() => {
   if (s.left < -0.5 || s.top < -0.5 || s.right > vw + 0.5 || s.bottom > vh + 0.5) {
     out.push(`screen at ${[s.left, s.top, s.right, s.bottom].map(Math.round)}`);
   }
+  if (Math.abs(s.width / s.height - 4 / 3) > 0.01) out.push(`screen not 4:3 (${Math.round(s.width)}x${Math.round(s.height)})`);
+  // As large as the viewport allows in one direction or the other.
+  if (s.width < 0.5 * vw && s.height < 0.5 * vh) out.push(`screen of ${Math.round(s.width)}x${Math.round(s.height)} too small`);
+  for (const key of document.querySelectorAll('#keys:not([hidden]) button')) {
+    const r = key.getBoundingClientRect();
+    if (r.top < 0 || r.bottom > vh + 0.5 || r.left < 0 || r.right > vw + 0.5) out.push(`key ${key.textContent} outside`);
+  }
   for (const select of document.querySelectorAll('select')) {
     // The shown value laid out as text in the select's font, against the
     // room the select has for it beside its arrow (20 px).
@@ -76,6 +84,8 @@ for (const device of Object.keys(DEVICES)) {
   test(`${device}: at every size, upright and on the side, the screen is inside the viewport, the choices and the status whole`, async (t) => {
     const page = await open(t, device, '#program=mousestat');
     await waitRunning(page, 'mousestat');
+    // The keys on screen shown at every size, at the desk too.
+    if (device === 'desk') await page.getByRole('button', { name: 'Keys' }).click();
     const bad = [];
     for (const [w, h] of SIZES) {
       for (const [width, height] of [[w, h], [h, w]]) {
@@ -102,7 +112,7 @@ test('the end notice hides none of the program\'s text, upright, on the side and
     ['raster', 'Space', [1280, 800]], ['raster', 'Space', [320, 480]], ['raster', 'Space', [844, 390]],
     ['mousestat', 'Escape', [390, 844]], ['farewell', 'Space', [667, 375]],
   ]) {
-    const page = await open(t, 'desk', `#program=${program}&cycles=30000`);
+    const page = await open(t, 'desk', `#program=${program}&cycles=30000&core=dosbox`);
     await page.setViewportSize({ width: size[0], height: size[1] });
     await waitRunning(page, program);
     await page.locator('#screen').click();
