@@ -29,20 +29,21 @@ const NETWORKS = [['loopback', undefined], ['10 Mbit/s, 40 ms', THROTTLED]];
 const CORES = cores().map((c) => c.id);
 const OFFLINE = { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 };
 
-// Records on the page when the canvas first shows raster's bars: a pixel of
-// the frame put on it that is blue, which neither the BIOS nor DOS draws.
+// Records on the page when the canvas first shows raster's bars: down the
+// screen's left edge, blues of many levels (a gradient), which neither the
+// BIOS nor DOS draws (their blue is one level).
 function watchProgramFrame() {
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function putImageData(image, ...rest) {
     const result = put.call(this, image, ...rest);
     if (window.programFrameAt === undefined && this.canvas.id === 'screen') {
-      const d = image.data;
-      for (let i = 0; i < d.length; i += 4 * 97) {
-        if (d[i + 2] > 96 && d[i] < 48 && d[i + 1] < 48) {
-          window.programFrameAt = performance.now();
-          break;
-        }
+      const { data, width, height } = image;
+      const blues = new Set();
+      for (let y = 0; y < height; y++) {
+        const i = (y * width + 2) * 4;
+        if (data[i + 2] > 0 && data[i] < 48 && data[i + 1] < 48) blues.add(data[i + 2]);
       }
+      if (blues.size >= 8) window.programFrameAt = performance.now();
     }
     return result;
   };

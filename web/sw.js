@@ -19,7 +19,9 @@
 // before learns of it (offline.js), which takes the new build at its next
 // run; until then that page finds its own files, which all carry their
 // hash in their names, in the older cache, which is dropped once no page of
-// that build is left.
+// that build is left. As the browser may put off its check for a new
+// worker, the worker also looks for a newer build on the server itself
+// (lookForNewer) and keeps it whole for the next load.
 
 const BUILD = '@BUILD@';
 const MANIFEST = @MANIFEST@;
