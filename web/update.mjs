@@ -25,8 +25,8 @@ export function prefetchCore(core, prefix) {
   for (const url of coreFiles(core, prefix)) fetch(url).then((r) => r.arrayBuffer()).catch(() => {});
 }
 
-// Calls `now()` when a new build is ready and the page may take it at once
-// (`mayReload()`), else shows `words` in `notice` (an element).
+// Once a new build is ready: the page loads itself again when it may take
+// it at once (`mayReload()`), else `notice` (an element) says so.
 export function watchForUpdate({ notice, mayReload }) {
   const ready = () => {
     if (mayReload()) {
