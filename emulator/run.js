@@ -10,6 +10,7 @@
 //     PROBE S A1.BIN            state and exit code just after it
 //     <lines after it, e.g. PROBE U E A 07>
 //     PROBE S B2.BIN            and so on for the next program
+//     PROBE T FFFF              holds until the session is closed
 // A record appearing on C: is the sign that the batch got that far.
 
 const { runConf } = require('./config');
@@ -19,8 +20,17 @@ const { openSession, withTimeout } = require('./session');
 const { poll } = require('./wait');
 const { HEADLESS_CORE } = require('./cores');
 
+// The last line of every batch: the probe waits an hour of timer ticks, so
+// the batch never ends while the session is used and the shell never
+// writes its prompt. That write is where DOSBox-X's DOS acts on a
+// Ctrl-Break still pending in its console device (every Ctrl+Pause leaves
+// one): it runs INT 23h in a nested emulation loop that the WebAssembly
+// build cannot suspend, and the core traps when that loop yields to the
+// host. tests/e2e/README.md, "Ctrl-Break on DOSBox-X", has the details.
+const HOLD = 'PROBE T FFFF';
+
 // The lines of _RUN.BAT for `runs` ([{ path, args, probe, after }], path
-// the program's DOS name) between `setup` and `finish` lines.
+// the program's DOS name) between `setup` and `finish` lines, and the hold.
 function sequenceBatch({ setup = [], runs, finish = [] }) {
   const batch = ['@echo off', ...setup];
   runs.forEach((r, i) => {
@@ -28,7 +38,7 @@ function sequenceBatch({ setup = [], runs, finish = [] }) {
     const probe = (r.probe || '@').replace('@', `S B${n}.BIN`);
     batch.push(`PROBE ${probe}`, commandLine(r), `PROBE S A${n}.BIN`, ...(r.after || []));
   });
-  return [...batch, ...finish];
+  return [...batch, ...finish, HOLD];
 }
 
 const commandLine = (r) => `${r.path}${r.args ? ` ${r.args}` : ''}`;

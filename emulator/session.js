@@ -140,7 +140,10 @@ class Session {
 
   // Ctrl-Break: Ctrl held, Pause pressed. Only the DOSBox-X core turns it
   // into a break (INT 1Bh, 40:71 bit 7, a 0000h keystroke); the DOSBox core
-  // ignores it. Pause is never sent alone: that crashes DOSBox-X.
+  // ignores it. Pause is never sent alone: that crashes DOSBox-X. A break
+  // also leaves DOSBox-X's DOS one to act on at its next console write,
+  // which can crash the core: the batch must not end while the session is
+  // used (run.js ends every batch with a hold).
   async ctrlBreak(holdMs = 150) {
     this.keyDown(KEY.ControlLeft);
     await sleep(60);

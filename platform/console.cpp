@@ -145,9 +145,13 @@ namespace {
         // next_row.
         if (cursor_column(at) >= window_columns())
             at = next_row(as_register(at));
-        if (!*text)
-            break;
+        // A run that stops short of the row's end stopped at the text's
+        // end: the common case takes no test of the text beside this one.
+        // Only a text that ends with the row comes round once more, for
+        // the row below and a run of nothing.
         text = video_put_text(at, text, uint16_t(attribute_cell | window_columns()));
+        if (cursor_column(at) < window_columns())
+            break;
     }
     video_set_cursor(at);
 }

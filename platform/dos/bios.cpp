@@ -115,10 +115,11 @@ const char* video_put_text(uint16_t& at, const char* text, uint16_t columns_attr
     // of the text stops it (SI back on the zero), STOSW stores the cell,
     // LOOP counts the room left in the row down; the cells stored move the
     // cursor on. All in 16-bit instructions, which need no prefix here; ES
-    // is borrowed for STOSW, and DI kept here (2 bytes, where the compiled
-    // caller would keep all of EDI in 4).
+    // is borrowed for STOSW, and DI left changed, as every call may
+    // (cmake/DosProgram.cmake). The columns and the attribute come in BX,
+    // where the compiled caller builds them straight in: given in CX, the
+    // count's register, it builds them in EAX and copies them over.
     asm volatile("pushw %%es\n\t"
-                 "pushw %%di\n\t"
                  "movb %%dh, %%al\n\t"
                  "mulb %%fs:%c[columns]\n\t"
                  "movzbw %%dl, %%di\n\t"
@@ -129,10 +130,10 @@ const char* video_put_text(uint16_t& at, const char* text, uint16_t columns_attr
                  "jne 1f\n\t"
                  "movb $0xB0, %%ah\n"
                  "1:\tmovw %%ax, %%es\n\t"
-                 "movb %%ch, %%ah\n\t"
-                 "subb %%dl, %%cl\n\t"
-                 "xorb %%ch, %%ch\n\t"
-                 "movw %%cx, %%bx\n"
+                 "movb %%bh, %%ah\n\t"
+                 "subb %%dl, %%bl\n\t"
+                 "xorb %%bh, %%bh\n\t"
+                 "movw %%bx, %%cx\n"
                  "2:\tlodsb\n\t"
                  "testb %%al, %%al\n\t"
                  "jz 3f\n\t"
@@ -142,12 +143,11 @@ const char* video_put_text(uint16_t& at, const char* text, uint16_t columns_attr
                  "3:\tdecw %%si\n\t"
                  "subw %%cx, %%bx\n\t"
                  "addw %%bx, %%dx\n\t"
-                 "popw %%di\n\t"
                  "popw %%es"
-                 : "+S"(text), "+c"(columns_attribute), "+d"(at)
+                 : "+S"(text), "+b"(columns_attribute), "+d"(at)
                  : [columns] "i"(bios_data::columns), [mode] "i"(bios_data::video_mode),
                    "m"(*(const char(*)[256])text)
-                 : "eax", "ebx", "cc", "memory");
+                 : "eax", "ecx", "edi", "cc", "memory");
     return text;
 }
 

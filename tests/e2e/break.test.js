@@ -53,6 +53,31 @@ c.coreTest('Ctrl+Pause raises INT 1Bh, marks 40:71 and leaves a 0000h keystroke'
   assert.equal(code, 7, `the fixture saw ${code}: expected 7 (INT 1Bh raised, 40:71 bit 7 set, a 0000h keystroke)`);
 });
 
+// Every Ctrl+Pause leaves DOSBox-X's DOS a break to act on at its next
+// console write, the shell's prompt, by an INT 23h run the core cannot
+// suspend; an INT 23h that runs for three ticks (LEFTOVER T) makes that
+// crash the core every time. A run's batch holds after its last line, so
+// the prompt never comes while the session is in use.
+breakTest('a break still pending for DOS after the last record does the session no harm', async (t, core) => {
+  const r = await h.runProgram({
+    core, com: h.builtCom('FIXTURE.COM'), args: 'B', label: 'a break left to DOS',
+    files: [h.builtCom('LEFTOVER.COM')], setup: ['LEFTOVER T'], keepSession: true,
+    during: async (s) => {
+      await s.waitFile('INLOOP.TXT');
+      await s.ctrlBreak();
+    },
+  });
+  const s = r.session;
+  try {
+    assert.equal(r.exitCode, 7, `the fixture saw ${r.exitCode}: expected 7 (INT 1Bh raised, 40:71 bit 7 set, a 0000h keystroke)`);
+    await h.sleep(1500);
+    s.checkAlive();
+    await s.files();
+  } finally {
+    await s.close();
+  }
+});
+
 // After the break run: the same program again, normally, then a Ctrl-Break
 // while a probe waits at the prompt; the clock still runs and the vectors
 // are as they were before the first run.

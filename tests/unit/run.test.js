@@ -6,7 +6,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { sequenceBatch, batchFile } = require('../../emulator/run');
 
-test('each run between a probe writing B<n>.BIN and one writing A<n>.BIN, setup first and finish last', () => {
+test('each run between a probe writing B<n>.BIN and one writing A<n>.BIN, setup first, finish and the hold last', () => {
   const lines = sequenceBatch({
     setup: ['PROBE M 01 A 17'],
     runs: [
@@ -21,7 +21,7 @@ test('each run between a probe writing B<n>.BIN and one writing A<n>.BIN, setup 
     'PROBE S B1.BIN', 'RASTER.COM', 'PROBE S A1.BIN',
     'PROBE P 02 S B2.BIN T 0024', 'FIXTURE.COM B', 'PROBE S A2.BIN', 'PROBE U E A 07',
     'PROBE S B3.BIN', 'RASTER.COM', 'PROBE S A3.BIN',
-    'PROBE S END.BIN',
+    'PROBE S END.BIN', 'PROBE T FFFF',
   ]);
 });
 
