@@ -172,12 +172,14 @@ const THROTTLED = { offline: false, latency: 40, downloadThroughput: 10e6 / 8, u
 
 // Opens url in a new tab without the request guard (the HTTP cache stays
 // on), optionally at the network conditions `network` (CDP's
-// Network.emulateNetworkConditions). seen.responses is every response the
+// Network.emulateNetworkConditions) and with `init` run in it before its
+// own scripts (page.addInitScript). seen.responses is every response the
 // tab saw but blob: and data: ones: { url, status, from: 'service worker' | 'browser' } (the
 // browser's answers came over the network or from its HTTP cache: the
 // counting server tells which).
-async function openWatched(context, url, { network } = {}) {
+async function openWatched(context, url, { network, init } = {}) {
   const page = await context.newPage();
+  if (init) await page.addInitScript(init);
   const seen = { requests: [], outside: [], failed: [], errors: [], responses: [] };
   page.on('request', (request) => {
     seen.requests.push(request.url());

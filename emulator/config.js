@@ -62,8 +62,9 @@ function defaultCycles() {
 
 // The configuration text. `cycles` may be a number (fixed that many) or a
 // dosbox cycles value such as 'max'; `sections` adds or replaces keys, as
-// { dos: { int33: 'false' } }.
-function dosboxConf({ sections = {}, ...params } = {}) {
+// { dos: { int33: 'false' } }; `before` is autoexec lines that come before
+// its last one, which runs the batch file.
+function dosboxConf({ sections = {}, before = [], ...params } = {}) {
   for (const k of Object.keys(params)) {
     if (!PARAMETERS.includes(k)) throw new EmulatorError(`dosbox configuration: no parameter ${k}; use ${PARAMETERS.join(', ')} or sections`);
   }
@@ -84,8 +85,11 @@ function dosboxConf({ sections = {}, ...params } = {}) {
     text += `[${s.name}]\n`;
     for (const [k, v] of s.entries) text += `${k}=${v}\n`;
   }
-  return `${text}[autoexec]\n${autoexec.join('\n')}\n`;
+  for (const line of before) checked('an autoexec line', line);
+  const lines = [...autoexec.slice(0, -1), ...before, ...autoexec.slice(-1)];
+  return `${text}[autoexec]\n${lines.join('\n')}\n`;
 }
+
 
 // The configuration of a run on `core`: machine, memsize, cputype and
 // cycles as given (dosbox.conf's own by default), `conf` sections on top;
@@ -106,8 +110,23 @@ function runConf({ core, mouse = true, conf = {}, ...params }) {
     }
     add(quirks.withoutMouseDriverConf);
   }
+  // DOSBox-X holds every start for about a second on its BIOS logo unless
+  // `fastbioslogo` is set, and even then at some speeds (between about 1600
+  // and 3800 cycles): it boots at a speed where it does not wait, and the
+  // autoexec sets the run's own speed before the batch file starts, so the
+  // program sees only that one.
+  let before = [];
+  if (quirks.fastLogo) {
+    add(quirks.fastLogo.conf);
+    const cycles = String(params.cycles ?? defaultCycles());
+    const value = checked('cycles', /^\d+$/.test(cycles) ? `fixed ${cycles}` : cycles);
+    if (value !== quirks.fastLogo.bootCycles) {
+      before = [`@config -set cpu cycles=${value}`];
+      params = { ...params, cycles: quirks.fastLogo.bootCycles };
+    }
+  }
   add(conf);
-  return dosboxConf({ ...params, sections });
+  return dosboxConf({ ...params, sections, before });
 }
 
 module.exports = { CONF_FILE, PARAMETERS, parseConf, dosboxConf, runConf, defaultCycles };

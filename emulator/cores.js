@@ -15,7 +15,9 @@
 //             dacBits: the bits of each DAC intensity the picture keeps
 //   quirks    conf: dosbox.conf sections every run on it adds;
 //             withoutMouseDriverConf: those that leave the driver out;
-//             logoMs: time its BIOS logo takes before each start;
+//             fastLogo: its BIOS logo holds every start for about a
+//             second unless conf is added, and even then at some speeds:
+//             it boots at bootCycles and the autoexec sets the run's own;
 //             pauseAloneCrashes: Pause must never be sent without Ctrl
 // Adding a core: one entry here, plus what only that core needs.
 

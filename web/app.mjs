@@ -17,6 +17,7 @@ import { createPlayer } from './player.mjs';
 import { createCanvas } from './canvas.mjs';
 import { createInput } from './input.mjs';
 import { createTextView } from './text.mjs';
+import { prefetchCore, watchForUpdate, takesNewBuild, failureWords } from './update.mjs';
 
 // The programs ({ name: { file, about } }, in the picker's order), the
 // speeds, the dosbox configuration of each core and speed, and the
@@ -74,11 +75,13 @@ emulators.pathPrefix = new URL('emulators/', document.baseURI).href;
 
 // A fresh copy every time: the emulator hands the buffer over to its
 // worker, which leaves it empty here.
+// Each program under the name of this build's copy (pack.js).
 const programBytes = {};
+const programUrl = Object.fromEntries(Object.values(PROGRAMS).map((p) => [p.file, p.url]));
 async function fetchProgram(file) {
   if (!programBytes[file]) {
-    const res = await fetch(`dos/${file}`);
-    if (!res.ok) throw new Error(`dos/${file}: ${res.status} ${res.statusText}`);
+    const res = await fetch(programUrl[file]);
+    if (!res.ok) throw new Error(`${programUrl[file]}: ${res.status} ${res.statusText}`);
     programBytes[file] = new Uint8Array(await res.arrayBuffer());
   }
   return programBytes[file].slice();
@@ -132,11 +135,14 @@ function showPaused(run) {
   else delete document.body.dataset.paused;
 }
 
+let shownProgram = null;
 function changed(run, what) {
   if (what === 'cancelled') return;
   window.dospack = run;
   switch (what) {
     case 'loading':
+      if (run.program !== shownProgram) canvas.clear();
+      shownProgram = run.program;
       showPaused(run);
       picker.value = run.program;
       speed.value = String(run.cycles);
@@ -170,8 +176,13 @@ function changed(run, what) {
       text.news(true);
       break;
     case 'failed':
+      canvas.clear();
+      shownProgram = null;
       showState(run, `could not start: ${run.error}`);
       console.error(run.error);
+      failureWords(CORES[run.core], emulators.pathPrefix, run.error).then((words) => {
+        if (words && player.run === run) showState(run, words);
+      });
       break;
     default:
   }
@@ -201,6 +212,7 @@ function placeNotice() {
 
 function switchTo(settings, why) {
   const hash = linkHash(settings, CHOICES);
+  if (takesNewBuild(hash)) return Promise.resolve();
   if (location.hash !== hash) history.replaceState(null, '', hash);
   return player.start(settings, why).done;
 }
@@ -233,4 +245,8 @@ $('screenshot').addEventListener('click', () => {
 });
 
 input.start();
+// The core's files on their way while the program's comes; a new build
+// taken at once while no program has started yet, else at the next run.
+prefetchCore(CORES[readLink().core], emulators.pathPrefix);
+watchForUpdate({ notice: $('new-build'), mayReload: () => !player.run || ['loading', 'failed'].includes(player.run.state) });
 switchTo(readLink());

@@ -12,7 +12,9 @@
 //                                     emulator/ (the key codes and the
 //                                     screen-text decoder, as lib/NAME.H.js),
 //                                     their imports naming the hashed files
-//   sw.js                             the service worker offline.js starts
+//   sw.js                             the service worker offline.js starts,
+//                                     with the build's manifest: every file
+//                                     here with its SHA-256
 //   pack.H.js                         a module of the programs (programs.tsv), the speeds
 //                                     and the dosbox configuration of each
 //                                     core and speed (emulator/dosbox.conf),
@@ -22,9 +24,9 @@
 //   emulators/wdosbox-x.H.js, .H.wasm the DOSBox cores (WebAssembly), from
 //   emulators/wdosbox.H.js, .H.wasm   emulator/node_modules
 //   emulators/LICENSE.txt             their licence, GPL-2.0
-//   dos/*.COM                         the programs, from $DOS_BIN or the
+//   dos/NAME.H.COM                    the programs, from $DOS_BIN or the
 //                                     repository's build/
-//   download/                         the release files of scripts/dist.sh,
+//   download/NAME.H.EXT               the release files of scripts/dist.sh,
 //                                     made from those programs
 //   NAME.br, NAME.gz                  beside each text, wasm and disk image:
 //                                     the same bytes compressed, for a
@@ -33,7 +35,11 @@
 // H is the start of the SHA-256 of the file's contents (of a core's script
 // and wasm together: the loader finds the wasm by the script's name), so a
 // server may let a browser keep those files for good (serve.js sends them
-// immutable); the other names are asked for again on each visit.
+// immutable), and a page only ever names files of its own build, whatever
+// a cache on the way keeps. Only index.html (which carries the build's
+// name), sw.js and the licence keep their names, and are asked for again
+// on each visit; the page links the programs and downloads under their own
+// names (the download attribute).
 //
 // Usage: node web/build.js [OUTDIR]    (default: build/web in the repository)
 // Everything the page loads is in that folder: it fetches nothing else.
@@ -77,7 +83,7 @@ class BuildError extends Error {}
 
 // A hashed name: NAME.0123456789ab.EXT. HASHED tells one.
 const HASH_LENGTH = 12;
-const HASHED = new RegExp(`\\.[0-9a-f]{${HASH_LENGTH}}\\.[a-z]+$`);
+const HASHED = new RegExp(`\\.[0-9a-f]{${HASH_LENGTH}}\\.[A-Za-z]+$`);
 const hashOf = (...contents) => {
   const h = crypto.createHash('sha256');
   for (const c of contents) h.update(c);
@@ -142,9 +148,11 @@ function emulatorsPackage() {
 // What the page knows of the pack, as a module whose default export it
 // is, which also gives the loader the names of the cores' scripts (the
 // loader takes them from its own properties).
-function packScript(coreScripts) {
+function packScript(coreScripts, renamed) {
   const programs = {};
-  for (const p of emulator.programs()) programs[p.name] = { file: p.dos, about: `${p.about} ${emulator.endsSentence(p)}` };
+  for (const p of emulator.programs()) {
+    programs[p.name] = { file: p.dos, url: renamed.get(`dos/${p.dos}`), about: `${p.about} ${emulator.endsSentence(p)}` };
+  }
   // Each core's configuration as the headless runs have it, at each speed.
   const dosboxConfs = {};
   for (const core of CORES) {
@@ -154,8 +162,11 @@ function packScript(coreScripts) {
   // web/learn-font.js).
   const { glyphs } = JSON.parse(fs.readFileSync(path.join(HERE, 'font.json'), 'utf8'));
   // The cores as the page offers them: { id, name, worker (the loader's
-  // function that starts it), ctrlBreak }, and the one it plays on.
-  const cores = emulator.cores().map((c) => ({ id: c.id, name: c.name, worker: c.start.worker, ctrlBreak: c.supports.ctrlBreak }));
+  // function that starts it), script (its file in emulators/), ctrlBreak },
+  // and the one it plays on.
+  const cores = emulator.cores().map((c) => ({
+    id: c.id, name: c.name, worker: c.start.worker, script: coreScripts[c.id], ctrlBreak: c.supports.ctrlBreak,
+  }));
   const pack = {
     programs, speeds: SPEEDS, defaultCycles: DEFAULT_CYCLES, cores, defaultCore: emulator.PAGE_CORE, dosboxConfs, glyphs,
   };
@@ -203,13 +214,13 @@ function writeBuild(tmp, { dosBin = process.env.DOS_BIN || path.join(REPO, 'buil
     fs.writeFileSync(path.join(tmp, 'emulators', coreScripts[core]), js);
     fs.writeFileSync(path.join(tmp, 'emulators', `${base}.${hash}.wasm`), wasm);
   }
+  for (const p of PROGRAMS) writeHashed(`dos/${p}`, read(path.join(bin, p)));
   try {
-    writeModules(ENTRY_MODULE, { [PACK_MODULE]: packScript(coreScripts) }, read, writeHashed, renamed);
+    writeModules(ENTRY_MODULE, { [PACK_MODULE]: packScript(coreScripts, renamed) }, read, writeHashed, renamed);
   } catch (e) {
     throw e instanceof ModuleError ? new BuildError(e.message) : e;
   }
   copy(path.join(emu.root, 'LICENSE'), path.join(tmp, 'emulators', 'LICENSE.txt'));
-  for (const p of PROGRAMS) copy(path.join(bin, p), path.join(tmp, 'dos', p));
   // The release files for download, from the programs the page plays.
   try {
     execFileSync(path.join(REPO, 'scripts', 'dist.sh'), ['--bin', bin, '--out', path.join(tmp, 'download')],
@@ -217,26 +228,51 @@ function writeBuild(tmp, { dosBin = process.env.DOS_BIN || path.join(REPO, 'buil
   } catch (e) {
     throw new BuildError(`the release files for download: ${String(e.stderr || e.message).trim()}`);
   }
+  for (const f of fs.readdirSync(path.join(tmp, 'download'))) {
+    const plain = path.join(tmp, 'download', f);
+    writeHashed(`download/${f}`, fs.readFileSync(plain));
+    fs.rmSync(plain);
+  }
   // The page shows the pack's version and the emulator version it was
   // built with, and links each program and its bundle.
-  const links = (href) => emulator.programs().map((p) => `<a href="${href(p.dos)}" download>${href(p.dos).split('/')[1]}</a>`).join(', ');
+  const link = (name) => {
+    const href = renamed.get(name);
+    if (!href) throw new BuildError(`no ${name} in the build`);
+    return `<a href="${href}" download="${path.posix.basename(name)}">${path.posix.basename(name)}</a>`;
+  };
+  const links = (name) => emulator.programs().map((p) => link(name(p.dos))).join(', ');
   let html = read(path.join(HERE, 'index.html')).toString('utf8');
   for (const name of [...PAGE_FILES, 'emulators/emulators.js', moduleName(ENTRY_MODULE)]) {
     if (!html.includes(`"${name}"`)) throw new BuildError(`web/index.html does not name "${name}"`);
     html = html.replaceAll(`"${name}"`, `"${renamed.get(name)}"`);
   }
-  fs.writeFileSync(path.join(tmp, 'index.html'), html
+  html = html
     .replaceAll('@EMULATORS_VERSION@', emu.version)
     .replaceAll('@DOSPACK_VERSION@', fs.readFileSync(path.join(REPO, 'VERSION'), 'utf8').trim())
     .replaceAll('@PROGRAM_LINKS@', links((dos) => `dos/${dos}`))
-    .replaceAll('@BUNDLE_LINKS@', links((dos) => `download/${dos.replace(/\.COM$/, '.jsdos')}`)));
+    .replaceAll('@BUNDLE_LINKS@', links((dos) => `download/${dos.replace(/\.COM$/, '.jsdos')}`))
+    // The page's own links to the downloads: <a href="download/NAME" download>NAME</a>.
+    .replace(/<a href="(download\/[^"]+)" download>([^<]*)<\/a>/g, (whole, name) => link(name));
 
-  // The service worker keeps what it caches under the build's name, made
-  // from every file it may serve: a new build is a new worker, which drops
-  // the old files.
-  const all = filesUnder(tmp);
-  const version = hashOf(...all.flatMap((f) => [f, fs.readFileSync(path.join(tmp, f))]));
-  fs.writeFileSync(path.join(tmp, 'sw.js'), read(path.join(HERE, 'sw.js')).toString('utf8').replaceAll('@BUILD@', version));
+  // The build's name, from every file of it and the page and worker it
+  // goes with: the page carries it (<meta name="dospack-build">), the
+  // service worker too. The worker holds the build's manifest: every file
+  // with its SHA-256, what it keeps at its install (the page, the programs,
+  // the emulator's loader) and each core's files, which it keeps once a
+  // page has played on that core. A new build is a new worker.
+  const swTemplate = read(path.join(HERE, 'sw.js')).toString('utf8');
+  const files = {};
+  for (const f of filesUnder(tmp)) files[f] = crypto.createHash('sha256').update(fs.readFileSync(path.join(tmp, f))).digest('hex');
+  const id = hashOf(swTemplate, html, JSON.stringify(files));
+  if (!html.includes('@BUILD@')) throw new BuildError('web/index.html does not name the build (@BUILD@)');
+  html = html.replaceAll('@BUILD@', id);
+  fs.writeFileSync(path.join(tmp, 'index.html'), html);
+  files['index.html'] = crypto.createHash('sha256').update(html).digest('hex');
+  const coreFiles = Object.fromEntries(Object.entries(coreScripts)
+    .map(([core, js]) => [core, [`emulators/${js}`, `emulators/${js.replace(/\.js$/, '.wasm')}`]]));
+  const page = Object.keys(files).filter((f) => !/^(download|emulators)\//.test(f) || f === renamed.get('emulators/emulators.js'));
+  fs.writeFileSync(path.join(tmp, 'sw.js'), swTemplate
+    .replaceAll('@BUILD@', id).replace('@MANIFEST@', JSON.stringify({ files, page, cores: coreFiles }, null, 1)));
   for (const f of filesUnder(tmp)) {
     if (COMPRESSED_TYPES.has(path.extname(f).toLowerCase())) compressBeside(path.join(tmp, f));
   }
@@ -346,7 +382,7 @@ function build(outDir, options) {
   }
 }
 
-module.exports = { build, outFolder, BuildError, PROGRAMS, HASHED };
+module.exports = { build, outFolder, BuildError, PROGRAMS, HASHED, SPEEDS };
 
 if (require.main === module) {
   const args = process.argv.slice(2);

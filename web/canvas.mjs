@@ -130,9 +130,20 @@ export function createCanvas() {
     if (!fullscreenElement()) navigator.keyboard?.unlock?.();
   });
 
+  // A blank screen, so that no program's last screen stays under the next
+  // start (or its failure).
+  function clear() {
+    frame = null;
+    ctx.fillStyle = '#000';
+    ctx.fillRect(0, 0, canvas.width, canvas.height);
+    smallCtx.fillStyle = '#000';
+    smallCtx.fillRect(0, 0, small.width, small.height);
+  }
+
   return {
     element: canvas,
     draw,
+    clear,
     screenshot,
     get frame() { return frame; },
   };

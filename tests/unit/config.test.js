@@ -60,10 +60,25 @@ test('runConf: DOSBox-X keeps a masked keyboard line masked and can go without a
   const x = read(runConf({ core: 'dosboxx', cycles: 1000, conf: { dosbox: { memsize: '4' } } })).sections;
   assert.strictEqual(x.dosbox['unmask keyboard on int 16 read'], 'false');
   assert.strictEqual(x.dosbox.memsize, '4');
-  assert.strictEqual(x.cpu.cycles, 'fixed 1000');
   assert.strictEqual(x.dos, undefined);
   assert.strictEqual(read(runConf({ core: 'dosboxx', mouse: false })).sections.dos.int33, 'false');
   const plain = read(runConf({ core: 'dosbox' })).sections;
   assert.strictEqual(plain.dosbox['unmask keyboard on int 16 read'], undefined);
   assert.throws(() => runConf({ core: 'dosbox', mouse: false }), /only the DOSBox-X core/);
+});
+
+// DOSBox-X boots at a speed where fastbioslogo skips the logo's wait, and
+// the autoexec sets the run's speed before the batch file runs the program.
+test('runConf: DOSBox-X boots at 10000 cycles without the logo wait and sets the run\'s speed before _RUN.BAT', () => {
+  for (const [cycles, set] of [[1000, 'fixed 1000'], [3000, 'fixed 3000'], [30000, 'fixed 30000'], ['max', 'max'], [undefined, 'fixed 3000']]) {
+    const conf = read(runConf({ core: 'dosboxx', cycles }));
+    assert.strictEqual(conf.sections.dosbox.fastbioslogo, 'true', String(cycles));
+    assert.strictEqual(conf.sections.cpu.cycles, 'fixed 10000', String(cycles));
+    assert.deepEqual(conf.autoexec.slice(-2), [`@config -set cpu cycles=${set}`, '_RUN.BAT'], String(cycles));
+  }
+  assert.deepEqual(read(runConf({ core: 'dosboxx', cycles: 10000 })).autoexec.slice(-2), ['c:', '_RUN.BAT']);
+  const plain = read(runConf({ core: 'dosbox', cycles: 1000 }));
+  assert.strictEqual(plain.sections.cpu.cycles, 'fixed 1000');
+  assert.strictEqual(plain.sections.dosbox.fastbioslogo, undefined);
+  assert.deepEqual(plain.autoexec.slice(-2), ['c:', '_RUN.BAT']);
 });

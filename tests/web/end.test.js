@@ -40,7 +40,7 @@ function endOnce(page, core) {
   return page.evaluate(async ({ batchUrl, packUrl, core }) => {
     const { runFiles, START_FILE, END_FILE, exitCodeOf } = await import(batchUrl);
     const pack = (await import(packUrl)).default;
-    const com = new Uint8Array(await (await fetch('dos/FAREWELL.COM')).arrayBuffer());
+    const com = new Uint8Array(await (await fetch(Object.values(pack.programs).find((p) => p.file === 'FAREWELL.COM').url)).arrayBuffer());
     const init = [{ dosboxConf: pack.dosboxConfs[`${core}/30000`], jsdosConf: { version: '8' } }, ...runFiles('FAREWELL.COM', com)];
     const ci = await (core === 'dosbox' ? emulators.dosboxWorker(init) : emulators.dosboxXWorker(init));
     let last = null;

@@ -31,7 +31,7 @@ const CORES = Object.fromEntries(cores().map((c) => [c.id, c.files.script]));
 // The built folder's file of that name before hashing (emulators/wdosbox.wasm).
 const hashedFile = (name) => {
   const dir = path.dirname(name);
-  const [base, ext] = path.basename(name).split(/\.(?=[a-z]+$)/);
+  const [base, ext] = path.basename(name).split(/\.(?=[A-Za-z]+$)/);
   const found = fs.readdirSync(path.join(site, dir)).find((f) => new RegExp(`^${base}\\.[0-9a-f]{12}\\.${ext}$`).test(f));
   assert.ok(found, `no hashed ${name} in the build`);
   return path.posix.join(dir, found);
@@ -59,7 +59,8 @@ test('serve.js sends the smallest encoding the browser takes, hashed names for g
       { file: app, ask: 'gzip', encoding: 'gzip', kept: true, type: 'text/javascript' },
       { file: wasm, ask: 'br;q=0, gzip', encoding: 'gzip', kept: true, type: 'application/wasm' },
       { file: wasm, ask: '', encoding: null, kept: true, type: 'application/wasm' },
-      { file: 'dos/RASTER.COM', ask: 'br', encoding: null, kept: false, type: 'application/octet-stream' },
+      { file: hashedFile('dos/RASTER.COM'), ask: 'br', encoding: null, kept: true, type: 'application/octet-stream' },
+      { file: 'sw.js', ask: 'br', encoding: 'br', kept: false, type: 'text/javascript' },
     ]) {
       const what = `${file} for "${ask}"`;
       const urlPath = file === 'index.html' ? '' : file;

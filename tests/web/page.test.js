@@ -58,7 +58,8 @@ test('the server prints its 127.0.0.1 address and serves only the built page', a
   // The wasm needs its own type for streaming compilation.
   const wasm = fs.readdirSync(path.join(server.out, 'emulators')).find((f) => /^wdosbox\.[0-9a-f]+\.wasm$/.test(f));
   assert.equal((await get(`/emulators/${wasm}`)).type, 'application/wasm');
-  assert.equal((await get('/dos/RASTER.COM')).status, 200);
+  const raster = fs.readdirSync(path.join(server.out, 'dos')).find((f) => /^RASTER\.[0-9a-f]{12}\.COM$/.test(f));
+  assert.equal((await get(`/dos/${raster}`)).status, 200);
   for (const outside of ['/../serve.js', '/%2e%2e/serve.js', '/..%2fbuild.js', '/dos/../../web/app.js', '/nothing.html']) {
     assert.equal((await get(outside)).status, 404, outside);
   }
@@ -151,22 +152,26 @@ test('the emulator is credited with its licence and source', async (t) => {
 test('the page offers the release archive, the floppy image, each program and its bundle, and names the version', async (t) => {
   const page = await open(t);
   assert.match(await page.locator('footer').textContent(), new RegExp(`dospack ${VERSION.replaceAll('.', '\\.')}`));
-  const links = await page.locator('.downloads a[download]').evaluateAll((as) => as.map((a) => a.getAttribute('href')));
-  assert.deepEqual(links.sort(), [`download/${ARCHIVE}`, `download/${IMAGE}`,
+  // Each under the name of this build's copy, saved under its own name.
+  const found = await page.locator('.downloads a[download]').evaluateAll((as) => as.map((a) => [a.getAttribute('href'), a.getAttribute('download')]));
+  const hrefs = Object.fromEntries(found.map(([href, name]) => [href.replace(/\.[0-9a-f]{12}(\.[A-Za-z]+)$/, '$1'), href]));
+  assert.deepEqual(found.map(([href, name]) => `${path.posix.dirname(href)}/${name}`).sort(), Object.keys(hrefs).sort());
+  assert.deepEqual(Object.keys(hrefs).sort(), [`download/${ARCHIVE}`, `download/${IMAGE}`,
     ...programs().flatMap((p) => [`dos/${p.dos}`, `download/${bundleName(p.dos)}`])].sort());
+  assert.deepEqual(Object.entries(hrefs).filter(([plain, href]) => plain === href), [], 'links without the hash of their contents');
   const bytes = async (href) => {
     const r = await page.request.get(new URL(href, server.url).href);
     assert.equal(r.status(), 200, href);
     return r.body();
   };
   // The programs the page plays, on their own and in the archive.
-  const zipped = readZip(await bytes(`download/${ARCHIVE}`));
+  const zipped = readZip(await bytes(hrefs[`download/${ARCHIVE}`]));
   for (const { dos } of programs()) {
     const built = fs.readFileSync(path.join(DOS_BIN, dos));
-    assert.ok((await bytes(`dos/${dos}`)).equals(built), `dos/${dos} is not the built program`);
+    assert.ok((await bytes(hrefs[`dos/${dos}`])).equals(built), `dos/${dos} is not the built program`);
     assert.ok(zipped.find((e) => e.name === dos)?.data.equals(built), `the archive's ${dos} is not the built program`);
   }
-  assert.equal((await bytes(`download/${IMAGE}`)).length, 1474560);
+  assert.equal((await bytes(hrefs[`download/${IMAGE}`])).length, 1474560);
 });
 
 // Each program of the catalogue ends on its key (Space for "any"), pressed
@@ -303,7 +308,7 @@ test('the page loads only itself, its emulator and the programs, all from 127.0.
   // load from anywhere else could not have slipped past it.
   const { requests } = pages.at(-1).seen;
   // By their names before the build hashed them.
-  const paths = new Set(requests.map((u) => new URL(u).pathname.replace(/\.[0-9a-f]{12}(\.[a-z]+)$/, '$1')));
+  const paths = new Set(requests.map((u) => new URL(u).pathname.replace(/\.[0-9a-f]{12}(\.[A-Za-z]+)$/, '$1')));
   for (const p of ['/', '/app.js', '/pack.js', '/style.css', '/emulators/emulators.js', '/emulators/wdosbox-x.js',
     '/emulators/wdosbox-x.wasm', '/emulators/wdosbox.js', '/emulators/wdosbox.wasm',
     ...programs().map((x) => `/dos/${x.dos}`)]) {

@@ -111,7 +111,7 @@ test('malformed and unservable requests get a 4xx, and the server answers on', a
       ['GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nno colon here\r\n\r\n', 400],
       ['DELETE /index.html HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n', 405],
       // what a proxy would send: the absolute form is served
-      [line('http://127.0.0.1/dos/RASTER.COM?x=1'), 200],
+      [line('http://127.0.0.1/index.html?x=1'), 200],
     ]) {
       assert.equal(await rawStatus(server.port, request), status, JSON.stringify(request.slice(0, 80)));
       assert.equal((await get(server.port, '/')).status, 200, `still serving after ${JSON.stringify(request.slice(0, 80))}`);

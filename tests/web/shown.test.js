@@ -135,7 +135,7 @@ test('the exact exit code of a program is shown, on both cores', async (t) => {
     const page = await open(t, 'desk', `#program=mousestat&core=${core}`);
     await waitRunning(page, 'mousestat');
     // In place of RASTER.COM: mov ax, 4C00h + code; int 21h.
-    await page.route('**/dos/RASTER.COM', (route) => route.fulfill({
+    await page.route('**/dos/RASTER.*.COM', (route) => route.fulfill({
       contentType: 'application/octet-stream', body: Buffer.from([0xb8, code, 0x4c, 0xcd, 0x21]),
     }));
     await page.locator('#program').selectOption('raster');
