@@ -50,16 +50,9 @@ void build_gradient()
     }
 }
 
-// True in vertical retrace. retrace_bit is input status register 1's
-// retrace bit as the test masked it: 0 whenever the answer is false, a 0 in
-// a register that the caller may write on without loading one. (The AND
-// goes through and_bits so that the compiler does not know that and load a
-// 0 of its own.)
-bool in_vertical_retrace(uint8_t& retrace_bit)
+bool in_vertical_retrace()
 {
-    bool drawing;
-    retrace_bit = and_bits(port_read(input_status_1), vertical_retrace_bit, drawing);
-    return !drawing;
+    return port_read(input_status_1) & vertical_retrace_bit;
 }
 
 // The pass is shaped for the instruction count (each instruction is a cycle
@@ -78,9 +71,9 @@ bool in_vertical_retrace(uint8_t& retrace_bit)
 // - the range test goes with the advance, the only place the pointer moves
 //   on for good: past entry 126 the walk goes on at entry 1 there, where
 //   the steps wait for the next pass (index 127 in between);
-// - the retrace test is in_vertical_retrace, inlined: a read and an AND.
-//   The bit its AND leaves is 0 whenever the loop goes on, and that 0 is
-//   the next pass's index for 3C8h: no instruction loads one;
+// - the retrace test is in_vertical_retrace, inlined: a read and a TEST.
+//   What it answers is a boolean, so the 0 for 3C8h is loaded anew each
+//   pass (one instruction) where a loop by hand writes the 0 its AND left;
 // - the globals are brought up to date only where code outside the loop
 //   runs (the key test, the return).
 void run_raster_bars()
@@ -96,9 +89,8 @@ void run_raster_bars()
         const uint8_t* next = first;
         uint32_t count = restarted;
         bool wrapped = false;  // the walk went on past entry 126 since
-        uint8_t index = 0;  // colour register 0, later the retrace test's 0
         do {
-            port_write(dac_write_index, index);
+            port_write(dac_write_index, 0);
             port_write_bytes(dac_data, next, count);  // red, green, blue
             if (__builtin_add_overflow(count, one_pass, &count)) {
                 next -= sizeof(DacColour);
@@ -109,7 +101,7 @@ void run_raster_bars()
                     wrapped = true;
                 }
             }
-        } while (!in_vertical_retrace(index));
+        } while (!in_vertical_retrace());
         // The state as the steps leave it. A pass that advanced wrote the
         // entry before the next one and left the count of an advance (5
         // passes left), as the first pass after a restart does on entry 1;

@@ -15,6 +15,6 @@ extern uint8_t hold_count;
 extern DacColour current_colour;
 
 void build_gradient();
-bool in_vertical_retrace(uint8_t& retrace_bit);
+bool in_vertical_retrace();
 void run_raster_bars();
 void show_title();
