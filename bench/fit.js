@@ -107,16 +107,21 @@ function lineFit(points) {
   return { intercept, slope, rms: Math.sqrt(ss / n) };
 }
 
-// raster's figures from the fits of consecutive frames: the median fit's
-// passes a line and DAC writes a frame, and the spread of the fits.
+// raster's figures from the fits of consecutive frames: the mean fit's
+// passes a line and DAC writes a frame, and the spread of the fits. The
+// mean, not the median: where the core keeps half the blue levels (DOSBox)
+// the frames' fits scatter by about a DAC write a frame either way, with
+// the phase of the walk against the lines, and the mean of many evens
+// that out, where the median of a few still moves by a tenth of that from
+// run to run: enough to tell two loops of the same instructions apart.
 function rasterFigures(fits) {
-  const sorted = [...fits].sort((a, b) => a.entriesPerLine - b.entriesPerLine);
-  const mid = sorted[sorted.length >> 1];
-  const passesPerLine = mid.entriesPerLine * PASSES_PER_ENTRY;
+  const slopes = fits.map((f) => f.entriesPerLine);
+  const mean = slopes.reduce((a, b) => a + b, 0) / slopes.length;
+  const passesPerLine = mean * PASSES_PER_ENTRY;
   return {
     passesPerLine,
     dacWritesPerFrame: passesPerLine * LINES,
-    spread: (sorted[sorted.length - 1].entriesPerLine - sorted[0].entriesPerLine) / mid.entriesPerLine,
+    spread: (Math.max(...slopes) - Math.min(...slopes)) / mean,
     frames: fits.length,
   };
 }

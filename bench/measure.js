@@ -56,8 +56,9 @@ function measured() {
   });
 }
 
-// Frames fitted for raster's figures, at most.
-const FIT_FRAMES = 7;
+// Frames fitted for raster's figures, at most: enough for their mean to
+// settle to a small part of a DAC write a frame (rasterFigures).
+const FIT_FRAMES = 25;
 // How long a record may take to appear, but for the farewell fields, which
 // take minutes at the lowest speeds.
 const WAIT_MS = 120000;

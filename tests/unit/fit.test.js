@@ -44,11 +44,11 @@ test('blueLines reads each scan line\'s blue level, whole on DOSBox-X and as hal
   assert.deepStrictEqual(fit.blueLines(frame, 'dosbox'), [20.5, 20.5]);
 });
 
-test('rasterFigures: the median fit in passes a line and DAC writes a frame, and the spread', () => {
-  const r = fit.rasterFigures([0.5, 0.7, 0.6].map((entriesPerLine) => ({ entriesPerLine, rms: 0.1 })));
-  assert.strictEqual(r.passesPerLine, 0.6 * fit.PASSES_PER_ENTRY);
-  assert.strictEqual(r.dacWritesPerFrame, 0.6 * fit.PASSES_PER_ENTRY * fit.LINES);
-  assert.ok(Math.abs(r.spread - 0.2 / 0.6) < 1e-12);
+test('rasterFigures: the mean fit in passes a line and DAC writes a frame, and the spread', () => {
+  const r = fit.rasterFigures([0.5, 0.8, 0.6].map((entriesPerLine) => ({ entriesPerLine, rms: 0.1 })));
+  assert.ok(Math.abs(r.passesPerLine - (1.9 / 3) * fit.PASSES_PER_ENTRY) < 1e-12, 'the mean, not the median 0.6');
+  assert.ok(Math.abs(r.dacWritesPerFrame - r.passesPerLine * fit.LINES) < 1e-9);
+  assert.ok(Math.abs(r.spread - 0.3 / (1.9 / 3)) < 1e-12);
   assert.strictEqual(r.frames, 3);
 });
 

@@ -119,7 +119,7 @@ test('RESULTS.md: the goals\' verdicts and the prose\'s figures come from the me
   assert.match(prose, /Mousestat's 990 bytes hold 120 bytes of read-only data .* and 40 of the start-up refusals' messages/);
   assert.match(md, /\| mousestat \| MOUSESTA\.COM \| 990 \| .* \| 2 to spare \|/);
   assert.match(prose, /during 9 timer ticks/);
-  assert.match(prose, /Median of 5 consecutive frames/);
+  assert.match(prose, /Mean of 5 consecutive frames/);
   const off = results(measurements({ keep: 44 }))['RESULTS.md'];
   assert.match(off, /\| DOSBox \| 3000 \| 38\.00 \| .* \| 0\.864 \| 4\.0 % off \(MOUSKEEP\.COM\) \|/);
 });
