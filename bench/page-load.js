@@ -19,7 +19,7 @@
 
 const path = require('path');
 const { wholeNumber } = require('../emulator/numbers');
-const { cores } = require('../emulator');
+const { cores, defaultCycles } = require('../emulator');
 const {
   sleep, waitFor, launchBrowser, startCountingServer, openWatched, waitKept, waitRunning, THROTTLED,
 } = require('../browser');
@@ -90,7 +90,7 @@ async function main() {
         for (let i = 0; i < loads; i++) {
           const browser = await launchBrowser({ viewport: { width: 1280, height: 800 }, serviceWorkers: 'allow' });
           try {
-            const url = `${server.url}#program=raster&cycles=3000&core=${core}`;
+            const url = `${server.url}#program=raster&cycles=${defaultCycles()}&core=${core}`;
             const first = await visit(browser, server, url, network);
             await waitKept(first.page);
             await first.page.close();

@@ -9,13 +9,13 @@
 
 const fs = require('fs');
 const path = require('path');
-const { loadFont, emulatorsPackage } = require('../emulator');
+const { loadFont, emulatorsPackage, PAGE_CORE } = require('../emulator');
 const { packGlyphs } = require('./view.mjs');
 
 const FILE = path.join(__dirname, 'font.json');
 
 async function main() {
-  const font = await loadFont('dosboxx');
+  const font = await loadFont(PAGE_CORE);  // the page's font: its default core's
   const { version } = emulatorsPackage();
   const glyphs = packGlyphs(font.glyphs);
   fs.writeFileSync(FILE, `${JSON.stringify({ emulators: version, glyphs }, null, 1)}\n`);

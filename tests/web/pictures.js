@@ -10,6 +10,7 @@
 
 const path = require('path');
 const { REPO, sleep, launchBrowser, startServer, openPage, waitRunning, cellPoint } = require('../../browser');
+const { defaultCycles } = require('../../emulator');
 
 async function main() {
   const out = path.resolve(process.argv[2] || path.join(REPO, 'docs'));
@@ -18,14 +19,14 @@ async function main() {
   const phone = await launchBrowser({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
   try {
     {
-      const { page } = await openPage(desk.context, `${server.url}#program=raster&cycles=3000`);
+      const { page } = await openPage(desk.context, `${server.url}#program=raster&cycles=${defaultCycles()}`);
       await waitRunning(page, 'raster');
       await sleep(1500);
       const box = await page.locator('main').boundingBox();
       await page.screenshot({ path: path.join(out, 'web.png'), clip: { ...box, height: Math.min(box.height, 800) } });
     }
     {
-      const { page } = await openPage(phone.context, `${server.url}#program=mousestat&cycles=3000`);
+      const { page } = await openPage(phone.context, `${server.url}#program=mousestat&cycles=${defaultCycles()}`);
       await waitRunning(page, 'mousestat');
       await sleep(1000);
       await page.getByRole('button', { name: 'Text', exact: true }).tap();
