@@ -214,8 +214,9 @@ function writeBuild(tmp, { dosBin = process.env.DOS_BIN || path.join(REPO, 'buil
     fs.writeFileSync(path.join(tmp, 'emulators', `${base}.${hash}.wasm`), wasm);
   }
   for (const p of PROGRAMS) writeHashed(`dos/${p}`, read(path.join(bin, p)));
+  let modules;
   try {
-    writeModules(ENTRY_MODULE, { [PACK_MODULE]: packScript(coreScripts, renamed) }, read, writeHashed, renamed);
+    modules = writeModules(ENTRY_MODULE, { [PACK_MODULE]: packScript(coreScripts, renamed) }, read, writeHashed, renamed);
   } catch (e) {
     throw e instanceof ModuleError ? new BuildError(e.message) : e;
   }
@@ -251,7 +252,10 @@ function writeBuild(tmp, { dosBin = process.env.DOS_BIN || path.join(REPO, 'buil
     .replaceAll('@PROGRAM_LINKS@', links((dos) => `dos/${dos}`))
     .replaceAll('@BUNDLE_LINKS@', links((dos) => `download/${dos.replace(/\.COM$/, '.jsdos')}`))
     // The page's own links to the downloads: <a href="download/NAME" download>NAME</a>.
-    .replace(/<a href="(download\/[^"]+)" download>([^<]*)<\/a>/g, (whole, name) => link(name));
+    .replace(/<a href="(download\/[^"]+)" download>([^<]*)<\/a>/g, (whole, name) => link(name))
+    // Every module of the page asked for at once, not import by import (a
+    // round trip each level of imports deep).
+    .replace('</head>', `${modules.map((m) => `<link rel="modulepreload" href="${m}">`).join('\n')}\n</head>`);
 
   // The build's name, from every file of it and the page and worker it
   // goes with: the page carries it (<meta name="dospack-build">), the

@@ -45,6 +45,7 @@ function writeModules(entry, made, read, writeHashed, renamed) {
     return renamed.get(name);
   };
   visit(entry);
+  return [...done.values()];
 }
 
 module.exports = { moduleName, writeModules, ModuleError };
