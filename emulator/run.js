@@ -118,6 +118,12 @@ async function runSequence({
       const n = i + 1;
       const before = await waitState(s, `B${n}.BIN`, { timeout: left() });
       if (runs[i].during) {
+        // The last frame may still be the screen before the record: the
+        // last run's, or one the probe was clearing, since the emulator
+        // draws at the next retrace. The frames that come after the record
+        // was read were drawn after it was written: the program is driven
+        // on those alone.
+        s.frame = null;
         await withTimeout(Promise.resolve(runs[i].during(s, n)), left(), `${name}: driving run ${n}`);
       }
       const frame = s.frame;
