@@ -15,13 +15,14 @@
 // out fails the install, and the older worker stays in charge.
 //
 // It answers the page from its cache and what is not there from the
-// network. It takes charge at once (skipWaiting) and a page of the build
-// before learns of it (offline.js), which takes the new build at its next
-// run; until then that page finds its own files, which all carry their
-// hash in their names, in the older cache, which is dropped once no page of
-// that build is left. As the browser may put off its check for a new
-// worker, the worker also looks for a newer build on the server itself
-// (lookForNewer) and keeps it whole for the next load.
+// network; while a newer worker waits to take over from it, it leaves a
+// navigation to the network. It takes charge at once (skipWaiting) and a
+// page of the build before learns of it (offline.js), which takes the new
+// build at its next run; until then that page finds its own files, which
+// all carry their hash in their names, in the older cache, which is dropped
+// once no page of that build is left. As the browser may put off its
+// check for a new worker, the worker also looks for a newer build on the
+// server itself (lookForNewer) and keeps it whole for the next load.
 
 const BUILD = '@BUILD@';
 const MANIFEST = @MANIFEST@;
@@ -183,6 +184,12 @@ self.addEventListener('fetch', (event) => {
   if (request.method !== 'GET' || !request.url.startsWith(SCOPE) || request.headers.has('range')) return;
   if (request.mode === 'navigate') {
     if (fileOf(request.url, { navigation: true }) !== INDEX) return;
+    // A newer worker waits to take charge (skipWaiting) as soon as this one
+    // has nothing in hand: this navigation would be the last thing in hand,
+    // and Chromium stops this worker the moment its events end, before the
+    // page it answered has reached the navigation, which then never loads.
+    // Online, the page comes from the server, which holds the newer build.
+    if (self.registration.waiting && self.navigator.onLine) return;
     if (event.resultingClientId) served.add(event.resultingClientId);
     event.respondWith((async () => (await pageToGive()) || fromNetwork(INDEX, request))());
     event.waitUntil(lookForNewer());
