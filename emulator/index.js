@@ -43,8 +43,6 @@ module.exports = {
   EmulatorError,
   // cores
   CORE_IDS, PAGE_CORE, HEADLESS_CORE, cores, core, coreName,
-  // the ids again under their older name
-  CORES: CORE_IDS,
   // sessions and runs
   openSession, startSession, waitState, runSequence, runProgram, sequenceBatch, batchFile,
   parseConf, dosboxConf, runConf, defaultCycles,

@@ -4,18 +4,18 @@
 // command documents. Number() alone would take '1e3' and round a long
 // string of digits to whatever double is nearest.
 
-// The whole number text stands for when it is one from min to max, or null.
-function wholeNumber(text, min, max) {
-  if (typeof text !== 'string' || !/^[0-9]+$/.test(text)) return null;
+// A reader of the numbers whose text matches `form`: the number text
+// stands for when it is one from min to max, or null.
+const reader = (form) => (text, min, max) => {
+  if (typeof text !== 'string' || !form.test(text)) return null;
   const n = Number(text);
   return n >= min && n <= max ? n : null;
-}
+};
 
-// The same for a number of seconds, which may have a fraction (1.5).
-function seconds(text, min, max) {
-  if (typeof text !== 'string' || !/^[0-9]+(\.[0-9]+)?$/.test(text)) return null;
-  const n = Number(text);
-  return n >= min && n <= max ? n : null;
-}
+// A whole number.
+const wholeNumber = reader(/^[0-9]+$/);
+
+// A number of seconds, which may have a fraction (1.5).
+const seconds = reader(/^[0-9]+(\.[0-9]+)?$/);
 
 module.exports = { wholeNumber, seconds };

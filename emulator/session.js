@@ -15,12 +15,8 @@ const { EmulatorError } = require('./errors');
 const { KEY, keyCode, MOUSE } = require('./keys.mjs');
 const { OUT, writeAtomic } = require('./files');
 const { encodePng } = require('./png');
-const { CORE_IDS, core: coreEntry } = require('./cores');
+const { core: coreEntry } = require('./cores');
 const { sleep, poll } = require('./wait');
-
-// The ids of the cores (cores.json), for the consumers that still take them
-// from here.
-const CORES = CORE_IDS;
 
 // Rejects with `what` when `promise` has not settled within `ms`.
 function withTimeout(promise, ms, what) {
@@ -212,4 +208,4 @@ async function openSession(core, init, label) {
   return new Session(core, ci, `${label} [${core}]`);
 }
 
-module.exports = { CORES, Session, openSession, sleep, withTimeout };
+module.exports = { Session, openSession, withTimeout };

@@ -87,4 +87,3 @@ void mouse_driver_call(MouseRegisters& regs);
 //        // past them; leaves that half 0 and the upper half as it was
 //   void frame_buffer_select();  // then, while nothing else selects:
 //   void frame_buffer_put(uint16_t offset, uint8_t value);    // A000h:offset
-//   uint8_t and_bits(uint8_t value, uint8_t mask, bool& zero);  // value & mask

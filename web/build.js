@@ -88,6 +88,9 @@ const hashOf = (...contents) => {
   for (const c of contents) h.update(c);
   return h.digest('hex').slice(0, HASH_LENGTH);
 };
+// The whole SHA-256 of data, in hex: the compression cache's key, the
+// manifest's check of each file.
+const sha256 = (data) => crypto.createHash('sha256').update(data).digest('hex');
 const hashedName = (name, hash) => name.replace(/(\.[^./]+)$/, `.${hash}$1`);
 
 // What gets compressed copies: the page's texts, the cores and the floppy
@@ -109,7 +112,7 @@ const COMPRESSORS = {
 // Writes FILE.br and FILE.gz beside file, each where it is smaller.
 function compressBeside(file) {
   const data = fs.readFileSync(file);
-  const sum = crypto.createHash('sha256').update(data).digest('hex');
+  const sum = sha256(data);
   for (const [ext, compress] of Object.entries(COMPRESSORS)) {
     const kept = path.join(COMPRESS_CACHE, `${sum}.${ext}`);
     let packed;
@@ -265,12 +268,12 @@ function writeBuild(tmp, { dosBin = process.env.DOS_BIN || path.join(REPO, 'buil
   // page has played on that core. A new build is a new worker.
   const swTemplate = read(path.join(HERE, 'sw.js')).toString('utf8');
   const files = {};
-  for (const f of filesUnder(tmp)) files[f] = crypto.createHash('sha256').update(fs.readFileSync(path.join(tmp, f))).digest('hex');
+  for (const f of filesUnder(tmp)) files[f] = sha256(fs.readFileSync(path.join(tmp, f)));
   const id = hashOf(swTemplate, html, JSON.stringify(files));
   if (!html.includes('@BUILD@')) throw new BuildError('web/index.html does not name the build (@BUILD@)');
   html = html.replaceAll('@BUILD@', id);
   fs.writeFileSync(path.join(tmp, 'index.html'), html);
-  files['index.html'] = crypto.createHash('sha256').update(html).digest('hex');
+  files['index.html'] = sha256(html);
   const coreFiles = Object.fromEntries(Object.entries(coreScripts)
     .map(([core, js]) => [core, [`emulators/${js}`, `emulators/${js.replace(/\.js$/, '.wasm')}`]]));
   const page = Object.keys(files).filter((f) => !/^(download|emulators)\//.test(f) || f === renamed.get('emulators/emulators.js'));

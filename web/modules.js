@@ -33,8 +33,8 @@ function writeModules(entry, made, read, writeHashed, renamed) {
     visiting.add(file);
     const name = moduleName(file);
     let text = Object.hasOwn(made, file) ? made[file] : read(file).toString('utf8');
-    text = text.replace(IMPORT, (all, lead, quote, spec) => {
-      const target = visit(path.resolve(path.dirname(file), spec));
+    text = text.replace(IMPORT, (all, lead, quote, specifier) => {
+      const target = visit(path.resolve(path.dirname(file), specifier));
       let rel = path.posix.relative(path.posix.dirname(name), target);
       if (!rel.startsWith('.')) rel = `./${rel}`;
       return `${lead}${quote}${rel}${quote}`;

@@ -111,12 +111,6 @@ function namesFor(urlPath) {
   return names.length && !names.some((n) => n.startsWith('.')) ? names : null;
 }
 
-// Resolves a request path inside root, or null for anything outside it.
-function fileFor(root, urlPath) {
-  const names = namesFor(urlPath);
-  return names && path.join(root, ...names);
-}
-
 // The encodings of an Accept-Encoding header that it does not refuse (q=0).
 function accepted(header = '') {
   const taken = new Set();
@@ -300,7 +294,7 @@ function serve(root, port, host = HOST) {
 const networkAddresses = () => Object.values(os.networkInterfaces()).flat()
   .filter((a) => a && a.family === 'IPv4' && !a.internal).map((a) => a.address);
 
-module.exports = { serve, fileFor };
+module.exports = { serve };
 
 if (require.main === module) {
   const opts = readArgs(process.argv.slice(2));

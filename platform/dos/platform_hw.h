@@ -46,13 +46,3 @@ inline void frame_buffer_put(uint16_t offset, uint8_t value)
 {
     asm volatile("movb %b0, %%gs:(%%di)" : : "q"(value), "D"(offset));
 }
-
-// value & mask, with zero set when that is 0: one AND whose result and flag
-// both serve. Written as C++, the compiler knows the result is 0 wherever
-// the flag says so, and loads a 0 of its own for a later use of it instead
-// of the register the AND left it in.
-inline uint8_t and_bits(uint8_t value, uint8_t mask, bool& zero)
-{
-    asm("andb %2, %b0" : "+q"(value), "=@ccz"(zero) : "qi"(mask));
-    return value;
-}

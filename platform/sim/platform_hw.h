@@ -22,10 +22,3 @@ inline void frame_buffer_put(uint16_t offset, uint8_t value)
 {
     sim::hw_frame_buffer_store(offset, value);
 }
-
-inline uint8_t and_bits(uint8_t value, uint8_t mask, bool& zero)
-{
-    value &= mask;
-    zero = !value;
-    return value;
-}

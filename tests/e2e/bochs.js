@@ -13,7 +13,6 @@
 
 const fs = require('fs');
 const net = require('net');
-const os = require('os');
 const path = require('path');
 const { spawn, execFileSync } = require('child_process');
 const h = require('../../emulator');
@@ -103,15 +102,8 @@ function vncConnect(port) {
 }
 
 // A start that fails leaves neither the emulator nor its folder behind.
-async function start(image, { label = NAME } = {}) {
-  const m = new BochsMachine(label);
-  m.dir = fs.mkdtempSync(path.join(os.tmpdir(), 'dospack-bochs-'));
-  try {
-    return await boot(m, image, label);
-  } catch (e) {
-    await m.close();
-    throw e;
-  }
+function start(image, { label = NAME } = {}) {
+  return FirmwareMachine.start(new BochsMachine(label), 'dospack-bochs-', (m) => boot(m, image, label));
 }
 
 async function boot(m, image, label) {

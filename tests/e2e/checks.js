@@ -318,8 +318,6 @@ function plainRuns() {
 module.exports = {
   needs,
   waitTitle, waitRows, mouseTo, finishedField, endKey, PLAIN_RUNS, plainRuns,
-  // plainRuns() under its older name
-  get PROGRAMS() { return plainRuns(); },
   CORES, CORE_NAME, coreTest, hex2, hex4,
   screenOf, withTexts, rasterScreen, mouseScreen, farewellScreen, screenDiff,
   RASTER_TEXTS, RASTER_PROMPT, MOUSE_ROW1, MOUSE_ROW2, FAREWELL_TEXT,

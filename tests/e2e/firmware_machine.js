@@ -2,6 +2,8 @@
 // The machine the firmware drivers (qemu.js, bochs.js) give firmware.js.
 
 const fs = require('fs');
+const os = require('os');
+const path = require('path');
 const h = require('../../emulator');
 
 // What the two drivers' machines share: the byte channel as the emulator
@@ -41,6 +43,20 @@ class FirmwareMachine {
 
   async typeKeys(names) {
     for (const name of names) await this.key(name);
+  }
+
+  // Gives machine m a folder of its own (dir, in the system's temporary
+  // one, its name starting with prefix) and boots it with boot(m), which
+  // resolves with m: a start that fails leaves neither the emulator nor its
+  // folder behind.
+  static async start(m, prefix, boot) {
+    m.dir = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+    try {
+      return await boot(m);
+    } catch (e) {
+      await m.close();
+      throw e;
+    }
   }
 
   async close() {

@@ -6,7 +6,6 @@
 
 const fs = require('fs');
 const net = require('net');
-const os = require('os');
 const path = require('path');
 const { spawn, execFileSync } = require('child_process');
 const h = require('../../emulator');
@@ -128,15 +127,8 @@ class QemuMachine extends FirmwareMachine {
 // image: the floppy's bytes; harddisk: on the first IDE disk instead,
 // booted from there, as a PC boots a USB stick that it takes for a hard disk.
 // A start that fails leaves neither the emulator nor its folder behind.
-async function start(image, { label = NAME, harddisk = false } = {}) {
-  const m = new QemuMachine(label);
-  m.dir = fs.mkdtempSync(path.join(os.tmpdir(), 'dospack-qemu-'));
-  try {
-    return await boot(m, image, label, harddisk);
-  } catch (e) {
-    await m.close();
-    throw e;
-  }
+function start(image, { label = NAME, harddisk = false } = {}) {
+  return FirmwareMachine.start(new QemuMachine(label), 'dospack-qemu-', (m) => boot(m, image, label, harddisk));
 }
 
 async function boot(m, image, label, harddisk) {
